@@ -1,0 +1,35 @@
+# Debian packages that building, testing and running need; sourced by the scripts.
+ovex_packages=(
+    g++ cmake ninja-build pkg-config
+    googletest libgtest-dev libgmock-dev libbenchmark-dev
+    libsimpleini-dev
+    srecord binutils
+    clang-format
+)
+
+# Installs the missing packages when root; otherwise prints the one command to run and fails.
+ovex_ensure_packages() {
+    local missing=() package
+    for package in "${ovex_packages[@]}"; do
+        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+            missing+=("$package")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "Missing Debian packages. Install them with:" >&2
+        echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+        return 1
+    fi
+    echo "Installing: ${missing[*]}"
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+}
+
+# ovex_build <build folder> [extra cmake arguments...]
+ovex_build() {
+    local folder=$1
+    shift
+    cmake -S . -B "$folder" -G Ninja -DOVEX_WERROR=ON "$@" >/dev/null
+    cmake --build "$folder" --parallel "$(nproc)"
+}
