@@ -1,0 +1,133 @@
+#include "app/Ini_file.h"
+
+#include "app/Ini_number.h"
+#include "app/program_path.h"
+#include "signals/Safe_file.h"
+
+// Debian ships the store's template bodies behind this switch; one translation unit instantiates them.
+#define SI_IMPLEMENTATION
+#include <SimpleIni.h>
+#include <cstdio>
+#include <filesystem>
+#include <utility>
+
+namespace ovex {
+
+struct Tini_file::Ini {
+    // Plain bytes (no UTF-8 handling), one value per key, written as "key=value".
+    Ini() : data(false, false, false) { data.SetSpaces(false); }
+
+    CSimpleIniA data; // names match in any letter case
+};
+
+namespace {
+
+enum class File_read { missing, read, failed };
+
+File_read read_whole_file(const std::string& path, std::string& content) {
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return File_read::missing;
+    if (error || status.type() != std::filesystem::file_type::regular)
+        return File_read::failed;
+
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return File_read::failed;
+    char chunk[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        content.append(chunk, got);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    return failed ? File_read::failed : File_read::read;
+}
+
+void report(const char* what, const std::string& path) {
+    std::fprintf(stderr, "OVEX terminal: %s %s\n", what, path.c_str());
+}
+
+} // namespace
+
+Tini_file::Tini_file() : Tini_file(settings_path_for(program_path())) {}
+
+Tini_file::Tini_file(std::string path) : path_(std::move(path)) {
+    try {
+        std::string content;
+        const File_read read = path_.empty() ? File_read::failed : read_whole_file(path_, content);
+        if (read != File_read::failed) {
+            auto ini = std::make_unique<Ini>();
+            if (ini->data.LoadData(content) >= 0)
+                ini_ = std::move(ini);
+        }
+    } catch (...) {
+        ini_.reset();
+    }
+    if (!ini_)
+        report("cannot read the settings file, defaults used and nothing saved:", path_);
+    level_ = ReadInteger("main_win", "level", 5);
+}
+
+Tini_file::~Tini_file() {
+    try {
+        WriteInteger("main_win", "level", level_);
+    } catch (...) {
+        // Out of memory: the file is still written, with the level it held.
+    }
+    UpdateFile();
+}
+
+std::string Tini_file::ReadString(const std::string& section, const std::string& key,
+                                  const std::string& fallback) const {
+    if (!ini_)
+        return fallback;
+    const char* value = ini_->data.GetValue(section.c_str(), key.c_str(), nullptr);
+    return value != nullptr ? std::string(value) : fallback;
+}
+
+void Tini_file::WriteString(const std::string& section, const std::string& key, const std::string& value) {
+    if (!ini_)
+        return;
+    try {
+        ini_->data.SetValue(section.c_str(), key.c_str(), value.c_str());
+    } catch (...) {
+        // Out of memory: this one change is lost, the store stays as it was.
+    }
+}
+
+std::int32_t Tini_file::ReadInteger(const std::string& section, const std::string& key,
+                                    std::int32_t fallback) const {
+    if (!ini_)
+        return fallback;
+    const char* value = ini_->data.GetValue(section.c_str(), key.c_str(), nullptr);
+    return value != nullptr ? ini_integer(value, fallback) : fallback;
+}
+
+void Tini_file::WriteInteger(const std::string& section, const std::string& key, std::int32_t value) {
+    WriteString(section, key, std::to_string(value));
+}
+
+bool Tini_file::ReadBool(const std::string& section, const std::string& key, bool fallback) const {
+    return ReadInteger(section, key, fallback ? 1 : 0) != 0;
+}
+
+void Tini_file::WriteBool(const std::string& section, const std::string& key, bool value) {
+    WriteString(section, key, value ? "1" : "0");
+}
+
+bool Tini_file::UpdateFile() {
+    if (!ini_)
+        return false;
+    try {
+        std::string content;
+        if (ini_->data.Save(content) >= 0 && write_file_atomically(path_, content))
+            return true;
+    } catch (...) {
+        // Out of memory while building the text: reported below like any failed write.
+    }
+    report("cannot write the settings file", path_);
+    return false;
+}
+
+} // namespace ovex

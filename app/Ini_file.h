@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace ovex {
+
+// The settings store: the whole INI file in memory, read once at construction and written back once when the
+// store ends. Section and key names match without regard to letter case; values are the file's bytes, in the
+// system's code page, untouched.
+//
+// A missing file gives an empty store that is created at the end. A file that exists but cannot be read
+// leaves the store without its contents: every read gives the caller's default, writes are dropped, and
+// nothing is written back, so a file we could not read is never overwritten.
+class Tini_file {
+public:
+    // The file beside the program (its path with the extension ".INI").
+    Tini_file();
+    explicit Tini_file(std::string path);
+    // Writes the stored level back, then the whole file.
+    ~Tini_file();
+    Tini_file(const Tini_file&) = delete;
+    Tini_file& operator=(const Tini_file&) = delete;
+
+    std::string ReadString(const std::string& section, const std::string& key,
+                           const std::string& fallback) const;
+    void WriteString(const std::string& section, const std::string& key, const std::string& value);
+    // Decimal, or hexadecimal after "0x"; text that is not a number gives fallback.
+    std::int32_t ReadInteger(const std::string& section, const std::string& key, std::int32_t fallback) const;
+    void WriteInteger(const std::string& section, const std::string& key, std::int32_t value);
+    // Read as an integer, any non-zero value is true; written as "1" or "0".
+    bool ReadBool(const std::string& section, const std::string& key, bool fallback) const;
+    void WriteBool(const std::string& section, const std::string& key, bool value);
+
+    // Replaces the file with the whole store through a temporary file, so a failed write leaves the old file
+    // whole. A failure is told on standard error and the program goes on. False when nothing was written.
+    bool UpdateFile();
+
+    // main_win/level as read at start (default 5); nothing changes it.
+    std::int32_t level() const { return level_; }
+    bool loaded() const { return ini_ != nullptr; }
+    const std::string& path() const { return path_; }
+
+private:
+    struct Ini;
+
+    std::string path_;
+    std::unique_ptr<Ini> ini_;
+    std::int32_t level_ = 5;
+};
+
+} // namespace ovex

@@ -1,0 +1,180 @@
+#include "app/Ini_file.h"
+#include "support/temp_dir.h"
+
+#include <csignal>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/resource.h>
+
+namespace ovex {
+namespace {
+
+namespace fs = std::filesystem;
+using test::read_file;
+using test::write_file;
+
+class SettingsStore : public testing::Test {
+protected:
+    test::Temp_dir dir;
+    const fs::path file = dir / "ovex-terminal.INI";
+};
+
+TEST_F(SettingsStore, MissingFileGivesDefaultsAndIsCreatedAtExit) {
+    {
+        Tini_file store(file.string());
+        EXPECT_TRUE(store.loaded());
+        EXPECT_EQ(store.level(), 5);
+        EXPECT_EQ(store.ReadString("com", "com", ""), "");
+        EXPECT_TRUE(store.ReadBool("com", "open", true));
+        EXPECT_TRUE(store.ReadBool("main", "nemecky", true));
+        EXPECT_FALSE(store.ReadBool("log_win", "InitMax", false));
+        EXPECT_EQ(store.ReadInteger("log_win", "psat_txt", 1), 1);
+        EXPECT_EQ(store.ReadInteger("log_win", "psat_hex", 0), 0);
+
+        store.WriteString("com", "com", "COM3");
+        store.WriteBool("com", "open", true);
+        EXPECT_EQ(store.ReadString("com", "com", ""), "COM3");
+        EXPECT_FALSE(fs::exists(file)) << "nothing reaches the disk before the end";
+    }
+    // Sections in the order they were first written; the store puts two blank lines between sections.
+    EXPECT_EQ(read_file(file), "[com]\ncom=COM3\nopen=1\n\n\n[main_win]\nlevel=5\n");
+}
+
+TEST_F(SettingsStore, NamesMatchInAnyLetterCase) {
+    write_file(file, "[COM]\nCom=COM7\nOpen=0\n");
+    {
+        Tini_file store(file.string());
+        EXPECT_EQ(store.ReadString("com", "com", ""), "COM7");
+        EXPECT_FALSE(store.ReadBool("com", "open", true));
+        store.WriteBool("com", "open", true);
+        EXPECT_TRUE(store.ReadBool("COM", "OPEN", false));
+    }
+    // The existing section and key are updated, not doubled.
+    EXPECT_EQ(read_file(file), "[COM]\nCom=COM7\nOpen=1\n\n\n[main_win]\nlevel=5\n");
+}
+
+TEST_F(SettingsStore, ReadsNumbersAndBooleansByTheFileRules) {
+    write_file(file, "[log_win]\npsat_hex=0x1\npsat_txt=abc\npsat_hlavicky=0x\njen_prijem=-7\nTop=0X10\n"
+                     "[main]\nnemecky=0\n[flags]\ntwo=2\nhexzero=0x0\nword=yes\n");
+    Tini_file store(file.string());
+    EXPECT_EQ(store.ReadInteger("log_win", "psat_hex", 0), 1);
+    EXPECT_EQ(store.ReadInteger("log_win", "psat_txt", 1), 1);
+    EXPECT_EQ(store.ReadInteger("log_win", "psat_hlavicky", 4), 4);
+    EXPECT_EQ(store.ReadInteger("log_win", "jen_prijem", 1), -7);
+    EXPECT_EQ(store.ReadInteger("log_win", "Top", 0), 16);
+    EXPECT_FALSE(store.ReadBool("main", "nemecky", true));
+    EXPECT_TRUE(store.ReadBool("flags", "two", false));
+    EXPECT_FALSE(store.ReadBool("flags", "hexzero", true));
+    EXPECT_TRUE(store.ReadBool("flags", "word", true));
+    EXPECT_FALSE(store.ReadBool("flags", "word", false));
+    EXPECT_EQ(store.ReadInteger("flags", "absent", 33), 33);
+    EXPECT_EQ(store.ReadInteger("absent", "two", 33), 33);
+}
+
+TEST_F(SettingsStore, StoredLevelIsWrittenBackAsRead) {
+    write_file(file, "[main_win]\nlevel=7\n");
+    {
+        Tini_file store(file.string());
+        EXPECT_EQ(store.level(), 7);
+        // Nobody else owns the level: even a write to its key is replaced by the stored value at the end.
+        store.WriteInteger("main_win", "level", 9);
+    }
+    EXPECT_EQ(read_file(file), "[main_win]\nlevel=7\n");
+}
+
+TEST_F(SettingsStore, UntouchedSectionsKeysAndBytesRoundTrip) {
+    // Values are code-page bytes (here "Čerpadlo" in Windows-1250) and may hold '=' or look like numbers.
+    // Laid out as the store writes it, so the bytes must come back exactly.
+    const std::string original = "; hand-made\n\n\n[log_win]\nTop=12\nLeft=0x20\nInitMax=1\n\n\n"
+                                 "[custom]\nname=\xC8"
+                                 "erpadlo\nformula=a=b\n\n\n[main_win]\nlevel=5\n";
+    write_file(file, original);
+    {
+        Tini_file store(file.string());
+        EXPECT_EQ(store.ReadString("custom", "name", ""), "\xC8"
+                                                          "erpadlo");
+        EXPECT_EQ(store.ReadString("custom", "formula", ""), "a=b");
+    }
+    EXPECT_EQ(read_file(file), original);
+
+    {
+        Tini_file store(file.string());
+        store.WriteString("com", "com", "\xE8\xED");
+    }
+    EXPECT_EQ(read_file(file), original + "\n\n[com]\ncom=\xE8\xED\n");
+}
+
+TEST_F(SettingsStore, UnreadableFileGivesDefaultsAndIsNeverOverwritten) {
+    // A folder where the file should be cannot be read, for root too.
+    fs::create_directory(file);
+    write_file(file / "kept", "kept");
+    testing::internal::CaptureStderr();
+    {
+        Tini_file store(file.string());
+        EXPECT_FALSE(store.loaded());
+        EXPECT_EQ(store.level(), 5);
+        EXPECT_TRUE(store.ReadBool("com", "open", true));
+        store.WriteString("com", "com", "COM1");
+        store.WriteBool("com", "open", false);
+        EXPECT_EQ(store.ReadString("com", "com", "none"), "none");
+        EXPECT_TRUE(store.ReadBool("com", "open", true));
+        EXPECT_FALSE(store.UpdateFile());
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(file.string()), std::string::npos) << said;
+    EXPECT_TRUE(fs::is_directory(file));
+    EXPECT_EQ(read_file(file / "kept"), "kept");
+    EXPECT_EQ(std::distance(fs::directory_iterator(file), fs::directory_iterator()), 1);
+}
+
+// Limits the size of files this process may write, for root too; writes past it fail instead of raising
+// SIGXFSZ.
+class File_size_limit {
+public:
+    explicit File_size_limit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved_;
+        limited.rlim_cur = bytes;
+        active_ = setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~File_size_limit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_handler_);
+    }
+    bool active() const { return active_; }
+
+private:
+    rlimit saved_{};
+    void (*previous_handler_)(int) = SIG_DFL;
+    bool active_ = false;
+};
+
+TEST_F(SettingsStore, FailedWriteAtExitLeavesTheOldFileWhole) {
+    const std::string original = "[main_win]\nlevel=3\n\n[com]\ncom=COM2\n";
+    write_file(file, original);
+    testing::internal::CaptureStderr();
+    {
+        File_size_limit limit(64 * 1024);
+        ASSERT_TRUE(limit.active());
+        Tini_file store(file.string());
+        store.WriteString("com", "com", std::string(128 * 1024, 'x'));
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(read_file(file), original);
+    EXPECT_NE(said.find(file.string()), std::string::npos) << said;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
+        << "no temporary file is left behind";
+}
+
+TEST_F(SettingsStore, UpdateFileReplacesTheWholeFile) {
+    write_file(file, "[com]\ncom=COM2\n");
+    Tini_file store(file.string());
+    store.WriteString("com", "com", "COM5");
+    EXPECT_TRUE(store.UpdateFile());
+    EXPECT_EQ(read_file(file), "[com]\ncom=COM5\n");
+}
+
+} // namespace
+} // namespace ovex
