@@ -1,0 +1,135 @@
+#include "flash/T_flash.h"
+
+#include "flash/Line_reader.h"
+#include "log/Messages.h"
+#include "signals/My_util.h"
+#include "signals/Safe_file.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace ovex {
+
+namespace {
+
+constexpr std::uint16_t msg_read_error = 0;
+constexpr std::uint32_t line_bytes = 16;
+
+struct File_closer {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// Lines never cross a 16-byte boundary.
+std::uint64_t line_length(std::uint64_t address, std::uint64_t end) {
+    const std::uint64_t boundary = (address + line_bytes) & ~std::uint64_t{line_bytes - 1};
+    return end < boundary ? end - address : boundary - address;
+}
+
+} // namespace
+
+T_flash::T_flash(Message_box& box) : ihex(box), box_(box), image_(new std::uint8_t[image_size]) {
+    clear();
+}
+
+void T_flash::clear() {
+    std::memset(image_.get(), erased, image_size);
+}
+
+bool T_flash::put(std::uint32_t address, const std::uint8_t* source, std::uint32_t count) {
+    if (std::uint64_t{address} + count > image_size)
+        return false;
+    copy_bytes(source, at(address), count);
+    return true;
+}
+
+std::uint32_t T_flash::used_end(std::uint32_t minimum) const {
+    // Scanning down from the top finds the same last used byte as a rising scan, eight bytes at a time.
+    const std::uint8_t* image = image_.get();
+    std::uint32_t last = image_size;
+    while (last >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, image + last - 8, sizeof word);
+        if (word != ~std::uint64_t{0})
+            break;
+        last -= 8;
+    }
+    while (last > 0 && image[last - 1] == erased)
+        --last;
+    if (last < minimum)
+        last = minimum;
+    return last | 0xFF;
+}
+
+T_flash::Outcome T_flash::store(std::uint64_t address, const std::uint8_t* data, std::uint32_t count,
+                                const T_segment& windows) {
+    if (count == 0)
+        return Outcome::skipped;
+    if (address > 0xFFFFFFFF || !windows.contains(static_cast<std::uint32_t>(address), count))
+        return Outcome::skipped;
+    return put(static_cast<std::uint32_t>(address), data, count) ? Outcome::stored : Outcome::failed;
+}
+
+T_flash::Outcome T_flash::take_line(std::string_view line, const T_segment& windows) {
+    const bool is_srec = srec.parse(line);
+    const bool is_ihex = ihex.parse(line);
+    if (is_srec)
+        return srec.has_data() ? store(srec.address, srec.data(), srec.data_count, windows)
+                               : Outcome::skipped;
+    if (is_ihex)
+        return ihex.has_data() ? store(ihex.address(), ihex.data(), ihex.data_count, windows)
+                               : Outcome::skipped;
+    return Outcome::failed;
+}
+
+bool T_flash::read_lines(std::FILE* file, const T_segment& windows) {
+    Line_reader reader(file);
+    std::string_view line;
+    for (;;) {
+        switch (reader.next(line)) {
+        case Line_reader::Result::end:
+            return true;
+        case Line_reader::Result::too_long:
+        case Line_reader::Result::read_error:
+            return false;
+        case Line_reader::Result::line:
+            break;
+        }
+        if (!line.empty() && take_line(line, windows) == Outcome::failed)
+            return false;
+    }
+}
+
+bool T_flash::load_file(const std::string& file_name, const T_segment& windows) {
+    ihex.reset();
+    bool read = false;
+    {
+        const std::unique_ptr<std::FILE, File_closer> file(std::fopen(file_name.c_str(), "rb"));
+        read = file && read_lines(file.get(), windows);
+    }
+    if (!read)
+        box_.show(Message_kind::error, std::string(msg_text(msg_read_error)));
+    return read;
+}
+
+bool T_flash::save_file(const std::string& file_name, const T_segment& windows) const {
+    std::string content;
+    T_segment rest = windows;
+    while (rest.any()) {
+        std::uint64_t address = rest.first_start();
+        const std::uint64_t end = address + rest.first_length();
+        rest.drop_first();
+        // The image ends here; a window beyond it has nothing to write.
+        if (end > image_size)
+            return false;
+        while (address < end) {
+            const auto n = static_cast<std::uint32_t>(line_length(address, end));
+            const auto a = static_cast<std::uint32_t>(address);
+            content += T_srec_line::write_line(at(a), a, n);
+            content += "\r\n";
+            address += n;
+        }
+    }
+    return write_file_atomically(file_name, content);
+}
+
+} // namespace ovex
