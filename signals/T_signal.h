@@ -46,18 +46,17 @@ public:
     T_on_off on_off() const { return T_on_off{value()}; }
     T_ventil ventil() const { return T_ventil{value()}; }
 
-    // Sets the kind from the low 4 bits of code and resets the state: "NeIn" for a used kind, "NePo" for kind
-    // 0.
+    // Sets the kind from the low 4 bits of code and resets the state: "NeIn" for a used kind, "NePo" for
+    // kind 0.
     void set_kind(std::uint8_t code);
     // Sets the state from the low 4 bits of code; the kind stays.
     void set_state(std::uint8_t code);
     void set_force(std::uint8_t force) { bytes_[1] = force; }
     void set_value(std::int16_t value);
 
-    // The text the record is shown as. The states "NePo", "NeIn", "Chyb" and "Nepr" show "   ", "...", "ERR"
-    // and
-    // "-x-"; otherwise the value as its kind reads it. A kind-0 record in any other state has no text: the
-    // caller keeps what it showed before, so the result is empty then.
+    // The text the record is shown as. The states "NePo", "NeIn", "Chyb" and "Nepr" show "   ", "...",
+    // "ERR" and "-x-"; otherwise the value as its kind reads it. A kind-0 record in any other state has no
+    // text: the caller keeps what it showed before, so the result is empty then.
     std::optional<std::string> value_text() const;
 
     const std::uint8_t* bytes() const { return bytes_; }
