@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace ovex {
+
+// The five events of the port watcher, by index; when several are signalled the lowest is served first.
+enum class Port_event : int {
+    stop = 0,        // automatic reset
+    read_done = 1,   // manual reset; signalled by the completion of the read under way
+    start_read = 2,  // automatic reset
+    write_done = 3,  // manual reset; signalled by the completion of the write under way
+    start_write = 4, // automatic reset
+};
+
+inline constexpr int port_event_count = 5;
+
+// How an overlapped read or write stands.
+enum class Io_state {
+    done,    // completed; the events say so
+    pending, // under way
+    failed,  // the device refused it or went away; the watcher gives the port up
+};
+
+// The operating system's side of the port watcher: its events, the wait over them, and the device with one
+// read and one write under way at a time. One implementation per system (port_posix.cpp, port_win32.cpp).
+// Everything but signal() runs on one thread at a time: the owner's main thread while no watcher thread
+// runs, the watcher thread while it does. signal() may be called from any thread.
+class Port_io {
+public:
+    Port_io();
+    ~Port_io();
+    Port_io(const Port_io&) = delete;
+    Port_io& operator=(const Port_io&) = delete;
+
+    // False when the system could not give us all five events.
+    bool events_ok() const;
+    void signal(Port_event event);
+    void reset(Port_event event);
+    // Blocks until an event is signalled and returns the lowest signalled index, resetting it when it resets
+    // automatically; -1 when the wait itself failed.
+    int wait();
+
+    // Opens the device at path and sets it up for the watcher: 0, or the watcher's result code of the last
+    // step that failed (8 no device, 4 line parameters, 2 timeouts, 1 event mask). The device stays open only
+    // on 0.
+    int open(const std::string& path, std::uint32_t baud_rate, int parity, int data_bits);
+    bool is_open() const;
+    void close();
+
+    // One read of size bytes into buffer; it completes when all of them have arrived. The buffer must stay
+    // put until then.
+    Io_state start_read(std::uint8_t* buffer, std::uint32_t size);
+    // Without waiting: done with the bytes delivered in count, pending, or failed.
+    Io_state read_result(std::uint32_t& count);
+    Io_state start_write(const std::uint8_t* data, std::uint32_t size);
+    Io_state write_result();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// The device path of a port name, empty when the name names no port or the port has no device here.
+std::string port_device_path(const std::string& name);
+
+// Whether a device is present at path, found without opening it for use (opening would move the modem lines
+// of a connected controller).
+bool port_device_present(const std::string& path);
+
+} // namespace ovex

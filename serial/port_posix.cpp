@@ -1,0 +1,463 @@
+#include "serial/Port_io.h"
+#include "serial/Port_names.h"
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace ovex {
+
+namespace {
+
+constexpr int no_fd = -1;
+
+// An event is a flag, which is its state, and an eventfd, which only wakes the watcher out of poll. The
+// eventfd is written only while the watcher sleeps or is about to, so a busy port costs no syscalls for the
+// events the watcher signals to itself.
+struct Wake_event {
+    std::atomic<bool> signalled{false};
+    int fd = no_fd;
+};
+
+bool is_automatic(int index) {
+    return index == static_cast<int>(Port_event::stop) || index == static_cast<int>(Port_event::start_read) ||
+           index == static_cast<int>(Port_event::start_write);
+}
+
+bool retry(ssize_t result) {
+    return result < 0 && errno == EINTR;
+}
+
+void drain(int fd) {
+    std::uint64_t count = 0;
+    while (retry(::read(fd, &count, sizeof count))) {
+    }
+}
+
+speed_t speed_of(std::uint32_t baud_rate) {
+    switch (baud_rate) {
+    case 1200:
+        return B1200;
+    case 2400:
+        return B2400;
+    case 4800:
+        return B4800;
+    case 9600:
+        return B9600;
+    case 19200:
+        return B19200;
+    case 38400:
+        return B38400;
+    case 57600:
+        return B57600;
+    case 115200:
+        return B115200;
+    case 230400:
+        return B230400;
+    case 460800:
+        return B460800;
+    case 921600:
+        return B921600;
+    default:
+        return B0;
+    }
+}
+
+tcflag_t size_bits(int data_bits) {
+    switch (data_bits) {
+    case 5:
+        return CS5;
+    case 6:
+        return CS6;
+    case 7:
+        return CS7;
+    case 8:
+        return CS8;
+    default:
+        return 0;
+    }
+}
+
+// Raw 8N1-style line: no flow control of either kind, the lines not dropped on close, every byte passed on
+// unchanged, and a read of one byte waits for that byte (no time-outs).
+bool set_line(int fd, std::uint32_t baud_rate, int parity, int data_bits) {
+    const speed_t speed = speed_of(baud_rate);
+    const tcflag_t size = size_bits(data_bits);
+    if (speed == B0 || size == 0 || parity < 0 || parity > 2)
+        return false;
+    termios line{};
+    if (::tcgetattr(fd, &line) != 0)
+        return false;
+    ::cfmakeraw(&line);
+    line.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK);
+    line.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS | HUPCL);
+    line.c_cflag |= size | CLOCAL | CREAD;
+    if (parity == 1)
+        line.c_cflag |= PARENB | PARODD;
+    if (parity == 2)
+        line.c_cflag |= PARENB;
+    line.c_cc[VMIN] = 1;
+    line.c_cc[VTIME] = 0;
+    if (::cfsetispeed(&line, speed) != 0 || ::cfsetospeed(&line, speed) != 0)
+        return false;
+    return ::tcsetattr(fd, TCSANOW, &line) == 0;
+}
+
+// A pty has no modem lines and refuses the ioctl; that is no failure.
+bool clear_dtr_rts(int fd) {
+    const int lines = TIOCM_DTR | TIOCM_RTS;
+    if (::ioctl(fd, TIOCMBIC, &lines) == 0)
+        return true;
+    return errno == ENOTTY || errno == EINVAL;
+}
+
+std::string ports_dir_entry(const std::string& name) {
+    const char* dir = std::getenv("OVEX_PORTS_DIR");
+    if (dir == nullptr || *dir == '\0')
+        return {};
+    const std::string entry = std::string(dir) + "/" + name;
+    struct stat found {};
+    return ::lstat(entry.c_str(), &found) == 0 ? entry : std::string();
+}
+
+std::string fixed_map_path(int number) {
+    if (number >= 1 && number <= 32)
+        return "/dev/ttyS" + std::to_string(number - 1);
+    if (number >= 33 && number <= 64)
+        return "/dev/ttyUSB" + std::to_string(number - 33);
+    if (number >= 65 && number <= 96)
+        return "/dev/ttyACM" + std::to_string(number - 65);
+    return {};
+}
+
+// Linux keeps /dev/ttyS0-31 whether or not a UART is fitted; an empty 8250 slot reports its type as 0.
+bool empty_uart_slot(const std::string& path) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr)
+        return false;
+    const std::string device(resolved);
+    std::free(resolved);
+    const std::string base = device.substr(device.find_last_of('/') + 1);
+    if (!base.starts_with("ttyS"))
+        return false;
+    std::ifstream type("/sys/class/tty/" + base + "/type");
+    int kind = -1;
+    return static_cast<bool>(type >> kind) && kind == 0;
+}
+
+} // namespace
+
+struct Port_io::State {
+    std::array<Wake_event, port_event_count> wake;
+    // Set before the watcher looks at the flags and polls; a signaller that sees it writes the eventfd.
+    std::atomic<bool> sleeping{false};
+    int fd = no_fd;
+
+    // The read and the write under way, touched by the waiting thread only.
+    std::uint8_t* read_next = nullptr;
+    std::uint32_t read_left = 0;
+    std::uint32_t read_got = 0;
+    bool read_pending = false;
+    bool read_complete = false;
+    bool read_failed = false;
+
+    const std::uint8_t* write_next = nullptr;
+    std::uint32_t write_left = 0;
+    bool write_pending = false;
+    bool write_complete = false;
+    bool write_failed = false;
+
+    bool has_wake_fd(int index) const { return is_automatic(index); }
+    bool is_signalled(int index) const;
+    int lowest_signalled() const;
+    void progress_read(bool hung_up);
+    void progress_write(bool hung_up);
+    void finish_read(bool failed);
+    void finish_write(bool failed);
+    int poll_once(int timeout);
+};
+
+bool Port_io::State::is_signalled(int index) const {
+    if (index == static_cast<int>(Port_event::read_done))
+        return read_complete;
+    if (index == static_cast<int>(Port_event::write_done))
+        return write_complete;
+    return wake[index].signalled.load();
+}
+
+int Port_io::State::lowest_signalled() const {
+    for (int index = 0; index < port_event_count; ++index) {
+        if (is_signalled(index))
+            return index;
+    }
+    return -1;
+}
+
+void Port_io::State::finish_read(bool failed) {
+    read_pending = false;
+    read_failed = failed;
+    read_complete = true;
+}
+
+void Port_io::State::finish_write(bool failed) {
+    write_pending = false;
+    write_failed = failed;
+    write_complete = true;
+}
+
+// Takes what the device has for the read under way. End of file on a tty means it hung up.
+void Port_io::State::progress_read(bool hung_up) {
+    while (read_left > 0) {
+        const ssize_t got = ::read(fd, read_next, read_left);
+        if (retry(got))
+            continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (hung_up)
+                finish_read(true);
+            return;
+        }
+        if (got <= 0) {
+            finish_read(true);
+            return;
+        }
+        read_next += got;
+        read_left -= static_cast<std::uint32_t>(got);
+        read_got += static_cast<std::uint32_t>(got);
+    }
+    finish_read(false);
+}
+
+void Port_io::State::progress_write(bool hung_up) {
+    while (write_left > 0) {
+        const ssize_t sent = ::write(fd, write_next, write_left);
+        if (retry(sent))
+            continue;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (hung_up)
+                finish_write(true);
+            return;
+        }
+        if (sent <= 0) {
+            finish_write(true);
+            return;
+        }
+        write_next += sent;
+        write_left -= static_cast<std::uint32_t>(sent);
+    }
+    finish_write(false);
+}
+
+// One poll over the wake eventfds and, while a read or write is under way, the device. Returns the poll
+// result after moving the I/O on.
+int Port_io::State::poll_once(int timeout) {
+    std::array<pollfd, port_event_count + 1> fds{};
+    for (int index = 0; index < port_event_count; ++index)
+        fds[index] = {has_wake_fd(index) ? wake[index].fd : no_fd, POLLIN, 0};
+    short device_events = 0;
+    if (read_pending)
+        device_events |= POLLIN;
+    if (write_pending)
+        device_events |= POLLOUT;
+    fds[port_event_count] = {device_events != 0 ? fd : no_fd, device_events, 0};
+
+    const int ready = ::poll(fds.data(), fds.size(), timeout);
+    if (ready <= 0)
+        return ready;
+    for (int index = 0; index < port_event_count; ++index) {
+        if ((fds[index].revents & POLLIN) != 0)
+            drain(fds[index].fd);
+    }
+    const short device = fds[port_event_count].revents;
+    const bool hung_up = (device & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+    if (read_pending && (device & POLLIN || hung_up))
+        progress_read(hung_up);
+    if (write_pending && (device & POLLOUT || hung_up))
+        progress_write(hung_up);
+    return ready;
+}
+
+Port_io::Port_io() : state_(std::make_unique<State>()) {
+    for (int index = 0; index < port_event_count; ++index) {
+        if (is_automatic(index))
+            state_->wake[index].fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    }
+}
+
+Port_io::~Port_io() {
+    close();
+    for (auto& event : state_->wake) {
+        if (event.fd != no_fd)
+            ::close(event.fd);
+    }
+}
+
+bool Port_io::events_ok() const {
+    for (int index = 0; index < port_event_count; ++index) {
+        if (state_->has_wake_fd(index) && state_->wake[index].fd == no_fd)
+            return false;
+    }
+    return true;
+}
+
+void Port_io::signal(Port_event event) {
+    const int index = static_cast<int>(event);
+    if (!state_->has_wake_fd(index)) {
+        (index == static_cast<int>(Port_event::read_done) ? state_->read_complete : state_->write_complete) =
+            true;
+        return;
+    }
+    Wake_event& wake = state_->wake[index];
+    if (wake.fd == no_fd)
+        return;
+    // Sequentially consistent on both sides: either the watcher sees the flag before it sleeps, or we see
+    // it sleeping and wake it.
+    wake.signalled.store(true);
+    if (state_->sleeping.load()) {
+        const std::uint64_t one = 1;
+        while (retry(::write(wake.fd, &one, sizeof one))) {
+        }
+    }
+}
+
+void Port_io::reset(Port_event event) {
+    const int index = static_cast<int>(event);
+    if (index == static_cast<int>(Port_event::read_done))
+        state_->read_complete = false;
+    else if (index == static_cast<int>(Port_event::write_done))
+        state_->write_complete = false;
+    else
+        state_->wake[index].signalled.store(false);
+}
+
+int Port_io::wait() {
+    State& s = *state_;
+    for (;;) {
+        // A read or write the device can finish now counts as signalled too, before a higher index is served.
+        if ((s.read_pending || s.write_pending) && s.lowest_signalled() >= 0 && s.poll_once(0) < 0 &&
+            errno != EINTR)
+            return -1;
+        s.sleeping.store(true);
+        const int index = s.lowest_signalled();
+        if (index >= 0) {
+            s.sleeping.store(false);
+            if (is_automatic(index) && !s.wake[index].signalled.exchange(false))
+                continue;
+            return index;
+        }
+        const int ready = s.poll_once(-1);
+        s.sleeping.store(false);
+        if (ready < 0 && errno != EINTR)
+            return -1;
+    }
+}
+
+int Port_io::open(const std::string& path, std::uint32_t baud_rate, int parity, int data_bits) {
+    close();
+    if (path.empty())
+        return 8;
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return 8;
+    if (::ioctl(fd, TIOCEXCL) != 0) {
+        ::close(fd);
+        return 8;
+    }
+    // Event mask and time-outs have no counterpart here: VMIN 1 / VTIME 0 in the line settings are the
+    // "no time-outs" of a one-byte read.
+    if (!set_line(fd, baud_rate, parity, data_bits) || !clear_dtr_rts(fd)) {
+        ::close(fd);
+        return 4;
+    }
+    state_->fd = fd;
+    return 0;
+}
+
+bool Port_io::is_open() const {
+    return state_->fd != no_fd;
+}
+
+void Port_io::close() {
+    State& s = *state_;
+    if (s.fd != no_fd) {
+        // The tty keeps the flag while anyone else holds it open; give the port back as we found it.
+        ::ioctl(s.fd, TIOCNXCL);
+        ::close(s.fd);
+    }
+    s.fd = no_fd;
+    s.read_pending = s.read_complete = s.read_failed = false;
+    s.write_pending = s.write_complete = s.write_failed = false;
+    s.read_left = s.write_left = s.read_got = 0;
+}
+
+Io_state Port_io::start_read(std::uint8_t* buffer, std::uint32_t size) {
+    State& s = *state_;
+    if (s.fd == no_fd || s.read_pending)
+        return Io_state::failed;
+    s.read_next = buffer;
+    s.read_left = size;
+    s.read_got = 0;
+    s.read_complete = s.read_failed = false;
+    s.read_pending = true;
+    // Like an overlapped read, it may complete at once; read-done is signalled either way when it does.
+    s.progress_read(false);
+    if (s.read_complete && s.read_failed)
+        return Io_state::failed;
+    return s.read_complete ? Io_state::done : Io_state::pending;
+}
+
+Io_state Port_io::read_result(std::uint32_t& count) {
+    const State& s = *state_;
+    if (s.read_pending)
+        return Io_state::pending;
+    if (!s.read_complete || s.read_failed)
+        return Io_state::failed;
+    count = s.read_got;
+    return Io_state::done;
+}
+
+Io_state Port_io::start_write(const std::uint8_t* data, std::uint32_t size) {
+    State& s = *state_;
+    if (s.fd == no_fd || s.write_pending)
+        return Io_state::failed;
+    s.write_next = data;
+    s.write_left = size;
+    s.write_complete = s.write_failed = false;
+    s.write_pending = true;
+    s.progress_write(false);
+    if (s.write_complete && s.write_failed)
+        return Io_state::failed;
+    return s.write_complete ? Io_state::done : Io_state::pending;
+}
+
+Io_state Port_io::write_result() {
+    const State& s = *state_;
+    if (s.write_pending)
+        return Io_state::pending;
+    return s.write_complete && !s.write_failed ? Io_state::done : Io_state::failed;
+}
+
+std::string port_device_path(const std::string& name) {
+    const int number = port_number(name);
+    if (number < 0)
+        return {};
+    std::string entry = ports_dir_entry(name);
+    return entry.empty() ? fixed_map_path(number) : entry;
+}
+
+bool port_device_present(const std::string& path) {
+    struct stat device {};
+    if (path.empty() || ::stat(path.c_str(), &device) != 0 || !S_ISCHR(device.st_mode))
+        return false;
+    return !empty_uart_slot(path);
+}
+
+} // namespace ovex

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "serial/List_control.h"
+#include "serial/Rx_ring.h"
+#include "serial/Tserial_event.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace ovex {
+
+// The COM port the controller is reached through: which ports are present, which one is selected, whether it
+// is open. Everything runs on the main thread except on_watcher_event, which runs on the watcher thread and
+// touches only the receive ring and the watcher's start-read event.
+class serial {
+public:
+    static constexpr int max_ports = 20;
+    static constexpr int highest_port_number = 99;
+    // Bytes taken from one read at most.
+    static constexpr std::uint32_t max_read_take = 511;
+
+    serial();
+    ~serial();
+    serial(const serial&) = delete;
+    serial& operator=(const serial&) = delete;
+
+    // Present means the port has a device here; it is not opened to find out.
+    static bool probe_port(const std::string& name);
+    void clear_port_list();
+    // Stops the watcher (an open port is closed by its thread) and lists up to 20 present ports, lowest
+    // numbers first. Callers clear the list first.
+    void build_port_list();
+    void fill_list_control(List_control& box);
+    void select_by_name(const std::string& name);
+    std::string state_text() const;
+    // On an open port this closes it.
+    void open_port(std::uint32_t baud_rate);
+    void close_port();
+    bool is_open() const { return closed_ == 0; }
+    bool has_selection() const { return selected_ >= 0; }
+    bool list_built() const { return list_built_ == 1; }
+
+    // A block the watcher refuses (one still being written, or 1024 bytes and more) is lost.
+    void write_bytes(const std::uint8_t* bytes, std::uint32_t count);
+    std::uint32_t rx_count() const { return rx_ring_.count(); }
+    std::uint8_t rx_peek(std::uint32_t offset) const { return rx_ring_.peek(offset); }
+    void rx_discard(std::uint32_t count) { rx_ring_.discard(count); }
+
+    // Watcher thread.
+    void on_watcher_event(Tserial_event& watcher, Notification kind);
+
+    const std::array<std::string, max_ports>& port_names() const { return port_names_; }
+    int selected() const { return selected_; }
+    Tserial_event& watcher() { return watcher_; }
+
+private:
+    static void notify(void* context, Tserial_event& watcher, Notification kind);
+
+    Tserial_event watcher_;
+    Rx_ring rx_ring_;
+    std::uint8_t closed_ = 1;
+    std::uint8_t list_built_ = 0;
+    std::uint8_t list_changed_ = 0;
+    std::uint8_t selection_changed_ = 0;
+    std::int8_t selected_ = -1;
+    std::array<std::string, max_ports> port_names_{};
+};
+
+} // namespace ovex
