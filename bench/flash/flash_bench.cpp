@@ -1,14 +1,14 @@
-// Prints how fast a whole firmware file loads into the image, next to srec_cat reading the same file, and how
-// long used_end takes on a full image.
+// How fast a whole firmware file loads into the image, next to srec_cat converting the same file to binary in
+// the same run, and how long used_end takes over the whole 1 MiB image.
 #include "flash/T_flash.h"
 #include "log/Message_box.h"
 
-#include <algorithm>
-#include <chrono>
+#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -16,7 +16,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+constexpr std::uint32_t firmware_start = 0xA000;
+constexpr std::uint32_t firmware_size = 0x36000;
 
 struct Silent_box : ovex::Message_box {
     void show(ovex::Message_kind, const std::string& text) override {
@@ -24,68 +25,92 @@ struct Silent_box : ovex::Message_box {
     }
 };
 
-template <class Work> double median_ms(int runs, Work work) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-bool run(const std::string& command) {
-    return std::system(command.c_str()) == 0;
-}
-
-} // namespace
-
-int main() {
-    constexpr std::uint32_t start = 0xA000;
-    constexpr std::uint32_t size = 0x36000;
-    const auto dir =
+struct Files {
+    std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("ovex-flash-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    const std::string bin = (dir / "firmware.bin").string();
-    const std::string hex = (dir / "firmware.hex").string();
+    std::string bin = (dir / "firmware.bin").string();
+    std::string hex = (dir / "firmware.hex").string();
+};
 
-    std::vector<char> data(size);
+Files& files() {
+    static Files instance;
+    return instance;
+}
+
+bool make_firmware_file() {
+    std::filesystem::create_directories(files().dir);
+    std::vector<char> data(firmware_size);
     std::mt19937 random(42);
     for (auto& byte : data)
         byte = static_cast<char>(random());
-    std::ofstream(bin, std::ios::binary).write(data.data(), size);
-    if (!run("srec_cat " + bin + " -binary -offset 0xA000 -o " + hex + " -intel")) {
+    std::ofstream(files().bin, std::ios::binary).write(data.data(), firmware_size);
+    const std::string command =
+        "srec_cat " + files().bin + " -binary -offset 0xA000 -o " + files().hex + " -intel";
+    return std::system(command.c_str()) == 0;
+}
+
+void load_firmware(benchmark::State& state) {
+    Silent_box box;
+    ovex::T_flash flash(box);
+    const ovex::T_segment window(firmware_start, firmware_size);
+    for (auto _ : state) {
+        flash.clear();
+        if (!flash.load_file(files().hex, window))
+            state.SkipWithError("the load failed");
+    }
+    state.SetBytesProcessed(state.iterations() * firmware_size);
+}
+BENCHMARK(load_firmware)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void srec_cat_to_binary(benchmark::State& state) {
+    const std::string command = "srec_cat " + files().hex + " -intel -o /dev/null -binary";
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0)
+            state.SkipWithError("srec_cat failed");
+    }
+    state.SetBytesProcessed(state.iterations() * firmware_size);
+}
+BENCHMARK(srec_cat_to_binary)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Both ends of the scan: an erased image has no used byte at all, the other one only its very last byte.
+void used_end(benchmark::State& state) {
+    Silent_box box;
+    ovex::T_flash flash(box);
+    if (state.range(0) != 0)
+        *flash.at(ovex::T_flash::image_size - 1) = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(flash.used_end(firmware_start));
+}
+BENCHMARK(used_end)->Arg(0)->Arg(1)->ArgName("last_byte_used")->Unit(benchmark::kMicrosecond);
+
+// Keeps each run's time per iteration so the ratio can be printed after the table.
+class Recording_reporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> seconds;
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& run : runs)
+            seconds[run.run_name.function_name] = run.GetAdjustedRealTime() / 1000.0;
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (!make_firmware_file()) {
         std::fprintf(stderr, "srec_cat is needed (Debian package srecord)\n");
         return 1;
     }
+    Recording_reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    std::filesystem::remove_all(files().dir);
 
-    Silent_box box;
-    ovex::T_flash flash(box);
-    const ovex::T_segment firmware(start, size);
-    bool loaded = true;
-    const double ours = median_ms(21, [&] {
-        flash.clear();
-        loaded = loaded && flash.load_file(hex, firmware);
-    });
-    const std::string peer_command = "srec_cat " + hex + " -intel -o /dev/null -binary";
-    bool peer_ok = true;
-    const double peer = median_ms(5, [&] { peer_ok = peer_ok && run(peer_command); });
-
-    volatile std::uint32_t sink = 0;
-    const double full_scan = median_ms(101, [&] { sink = flash.used_end(0); });
-    flash.clear();
-    const double empty_scan = median_ms(101, [&] { sink = flash.used_end(start); });
-
-    std::printf("load 0x%X bytes of Intel HEX at 0x%X: %.2f ms (median of 21)\n", size, start, ours);
-    std::printf("srec_cat reading the same file:       %.2f ms (median of 5, whole process)\n", peer);
-    std::printf("ratio ours / srec_cat:                %.3f (goal <= 0.5)\n", ours / peer);
-    std::printf("used_end after the load:              %.3f ms\n", full_scan);
-    std::printf("used_end on an erased 1 MiB image:    %.3f ms (goal < 1 ms)\n", empty_scan);
-    std::filesystem::remove_all(dir);
-    if (!loaded || !peer_ok) {
-        std::fprintf(stderr, "a load failed\n");
-        return 1;
-    }
+    const auto ours = reporter.seconds.find("load_firmware");
+    const auto peer = reporter.seconds.find("srec_cat_to_binary");
+    if (ours != reporter.seconds.end() && peer != reporter.seconds.end() && peer->second > 0)
+        std::printf("\nload_file / srec_cat: %.3f (goal <= 0.5)\n", ours->second / peer->second);
     return 0;
 }
