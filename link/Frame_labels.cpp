@@ -1,0 +1,45 @@
+#include "link/Frame_labels.h"
+
+#include "link/Frame_format.h"
+#include "log/Messages.h"
+
+#include <algorithm>
+#include <array>
+
+namespace ovex {
+
+namespace {
+
+constexpr std::uint16_t unknown_label_entry = 4;
+
+constexpr std::array<std::string_view, 11> named_labels{
+    "    <p_text>",
+    "    <P_PING>",
+    "    <P_PING_A>",
+    "    <P_ECHO>",
+    "    <P_ECHO_A>",
+    "    <P_BOOTLOADER_READ>",
+    "    <P_BOOTLOADER_READ_A>",
+    "    <P_BOOTLOADER_WRITE>",
+    "    <P_BOOTLOADER_WRITE_A>",
+    "    <P_RESET>",
+    "    <P_NONE>",
+};
+
+} // namespace
+
+std::string_view frame_label(std::uint8_t command_byte) {
+    if (command_byte < named_labels.size())
+        return named_labels[command_byte];
+    return msg_text(unknown_label_entry);
+}
+
+std::string_view text_frame_text(const std::uint8_t* frame, std::uint32_t length) {
+    if (length < frame::overhead)
+        return {};
+    const std::uint8_t* begin = frame + frame::header_size;
+    const std::uint8_t* end = std::find(begin, frame + length - frame::checksum_size, 0);
+    return {reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin)};
+}
+
+} // namespace ovex

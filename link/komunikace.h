@@ -1,0 +1,79 @@
+#pragma once
+
+#include "link/Frame_counter.h"
+#include "link/Frame_port.h"
+#include "log/Frame_trace.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ovex {
+
+// The link to the controller. This half is the frame codec: it builds and sends frames, recognises frames
+// in the receive buffer and lets the rest of the program read the current one where it lies.
+class komunikace {
+public:
+    static constexpr std::uint32_t send_buffer_size = 1024;
+    static constexpr std::uint32_t echo_text_size = 256;
+
+    // The port, the trace and the counter box must outlive the link.
+    komunikace(Frame_port& port, Frame_trace& trace, Frame_counter& counter);
+    komunikace(const komunikace&) = delete;
+    komunikace& operator=(const komunikace&) = delete;
+
+    // Builds one frame in the current framing, writes it and traces it as sent. False, with nothing sent
+    // or traced, only when the frame would not fit the send buffer.
+    bool send_frame(std::uint8_t command, const std::uint8_t* data, std::uint32_t length);
+    // One transition of the receive state machine; true while a complete frame is ready.
+    bool receive_step();
+    // Copies the ready frame into buffer (300 bytes or more) and gives its length; 0 when none is ready.
+    std::uint32_t read_frame(std::uint8_t* buffer) const;
+    std::uint32_t data_length() const;
+    // Copies data bytes of the ready frame from offset on; bytes the frame does not carry are not copied.
+    void read_data(std::uint8_t* buffer, std::uint32_t offset, std::uint32_t count) const;
+    std::uint8_t command_number() const;
+    bool has_sequence() const;
+    void frame_done();
+    std::uint8_t set_protocol2(std::uint8_t value);
+    // direction: 0 sent, 1 received.
+    void trace_frame(const std::uint8_t* frame, std::uint32_t length, std::uint8_t direction);
+    // echo_text up to its first zero byte.
+    std::string_view echo() const;
+
+    // Shared with the link manager, in declaration order.
+    std::uint32_t rx_length = 0;
+    std::uint8_t rx_command = 0;
+    std::uint8_t rx_state = 0;
+    std::uint8_t link_state = 0;
+    std::uint8_t connect_request = 0;
+    std::uint32_t keepalive_countdown = 0;
+    std::uint8_t answer_credit = 0;
+    std::array<std::uint8_t, echo_text_size> echo_text{};
+    std::array<std::uint8_t, 16> address{};
+    std::string port_name;
+    std::uint32_t baud = 115200;
+    std::uint8_t protocol2 = 0;
+    std::uint8_t sequence = 0;
+
+    // Candidate frames checked so far, shown in the `test` box; wraps from 255 to 0.
+    std::uint8_t frames_seen = 0;
+
+private:
+    enum : std::uint8_t { hunting = 0, length_known = 1, ready = 2 };
+
+    void hunt(std::uint32_t count);
+    void check(std::uint32_t count);
+    void show_frames_seen();
+    std::uint16_t received_checksum() const;
+    std::uint16_t computed_checksum() const;
+    void take_valid_frame();
+    std::uint32_t peek_length() const;
+
+    Frame_port& port_;
+    Frame_trace& trace_;
+    Frame_counter& counter_;
+};
+
+} // namespace ovex

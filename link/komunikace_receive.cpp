@@ -1,0 +1,141 @@
+#include "link/Frame_format.h"
+#include "link/komunikace.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace ovex {
+
+namespace {
+
+constexpr std::uint8_t echo_answer = 4;
+// What a valid frame renews in the link manager's supervision.
+constexpr std::uint8_t fresh_answer_credit = 2;
+constexpr std::uint32_t fresh_keepalive_countdown = 50;
+
+} // namespace
+
+bool komunikace::receive_step() {
+    const std::uint32_t count = port_.rx_count();
+    if (count != 0) {
+        switch (rx_state) {
+        case hunting:
+            hunt(count);
+            break;
+        case length_known:
+            check(count);
+            break;
+        case ready:
+            break;
+        default:
+            rx_state = hunting;
+            break;
+        }
+    }
+    return rx_state == ready;
+}
+
+std::uint32_t komunikace::peek_length() const {
+    return static_cast<std::uint32_t>(port_.rx_peek(frame::length_offset) << 8) |
+           port_.rx_peek(frame::length_offset + 1);
+}
+
+void komunikace::hunt(std::uint32_t count) {
+    if (count < frame::min_length)
+        return;
+    if (port_.rx_peek(0) != frame::header1 || port_.rx_peek(1) != frame::header2) {
+        port_.rx_discard(1);
+        return;
+    }
+    rx_length = peek_length();
+    if (rx_length > frame::max_received_length || rx_length < frame::min_length)
+        port_.rx_discard(1);
+    else
+        rx_state = length_known;
+}
+
+void komunikace::check(std::uint32_t count) {
+    if (count < rx_length)
+        return;
+    show_frames_seen();
+    if (computed_checksum() == received_checksum()) {
+        take_valid_frame();
+    } else {
+        // The rest of the damaged frame may hold the next header.
+        port_.rx_discard(1);
+        rx_state = hunting;
+    }
+}
+
+void komunikace::show_frames_seen() {
+    char digits[4];
+    const auto end = std::to_chars(digits, digits + sizeof digits, frames_seen).ptr;
+    counter_.show({digits, static_cast<std::size_t>(end - digits)});
+    ++frames_seen;
+}
+
+std::uint16_t komunikace::computed_checksum() const {
+    std::uint32_t sum = 0;
+    for (std::uint32_t offset = 0; offset + frame::checksum_size < rx_length; ++offset)
+        sum += port_.rx_peek(offset);
+    return frame::checksum_of(sum);
+}
+
+std::uint16_t komunikace::received_checksum() const {
+    return static_cast<std::uint16_t>(port_.rx_peek(rx_length - 2) << 8 | port_.rx_peek(rx_length - 1));
+}
+
+void komunikace::take_valid_frame() {
+    rx_state = ready;
+    rx_command = port_.rx_peek(frame::command_offset);
+    answer_credit = fresh_answer_credit;
+    keepalive_countdown = fresh_keepalive_countdown;
+    // Only the first bytes are replaced; readers stop at the first zero byte.
+    if (rx_command == echo_answer && data_length() > 0)
+        read_data(echo_text.data(), 0, std::min(data_length(), echo_text_size));
+    for (std::uint32_t index = 0; index < frame::address_size; ++index)
+        address[index] = port_.rx_peek(frame::address_offset + index);
+}
+
+std::uint32_t komunikace::read_frame(std::uint8_t* buffer) const {
+    if (rx_state != ready)
+        return 0;
+    for (std::uint32_t offset = 0; offset < rx_length; ++offset)
+        buffer[offset] = port_.rx_peek(offset);
+    return rx_length;
+}
+
+std::uint32_t komunikace::data_length() const {
+    if (rx_state != ready)
+        return 0;
+    const std::uint32_t framing = frame::data_offset(rx_command) + frame::checksum_size;
+    return rx_length > framing ? rx_length - framing : 0;
+}
+
+void komunikace::read_data(std::uint8_t* buffer, std::uint32_t offset, std::uint32_t count) const {
+    const std::uint32_t available = data_length();
+    if (offset >= available)
+        return;
+    const std::uint32_t copied = std::min(count, available - offset);
+    const std::uint32_t start = frame::data_offset(rx_command) + offset;
+    for (std::uint32_t index = 0; index < copied; ++index)
+        buffer[index] = port_.rx_peek(start + index);
+}
+
+std::uint8_t komunikace::command_number() const {
+    return rx_command & frame::command_mask;
+}
+
+bool komunikace::has_sequence() const {
+    return frame::has_sequence(rx_command);
+}
+
+void komunikace::frame_done() {
+    // Before a frame is complete its bytes may not all be buffered yet; dropping them would run past them.
+    if (rx_state == ready)
+        port_.rx_discard(rx_length);
+    rx_length = 0;
+    rx_state = hunting;
+}
+
+} // namespace ovex
