@@ -1,0 +1,173 @@
+#include "tests/sim/sim_fixture.h"
+#include "tools/miv_sim/Frame_parser.h"
+
+namespace ovex::sim::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+Sim_config with_faults(Sim_faults faults) {
+    Sim_config config = quiet_config();
+    config.faults = faults;
+    return config;
+}
+
+const Bytes ping_answer = wire_frame(2, {});
+
+// Pings one at a time and keeps what came back for each.
+std::vector<Bytes> ping_times(Sim_engine& engine, int count) {
+    std::vector<Bytes> answers;
+    for (int i = 0; i < count; ++i) {
+        engine.receive(wire_frame(1, {}, zero_address));
+        answers.push_back(engine.take_output());
+    }
+    return answers;
+}
+
+TEST(Sim_faults, silent_takes_frames_and_sends_nothing_not_even_own_texts) {
+    Sim_config config = with_faults({.silent = true});
+    config.text_every = 1s;
+    Sim_engine engine(config);
+    for (const Bytes& answer : ping_times(engine, 3))
+        EXPECT_TRUE(answer.empty());
+    engine.advance(5s);
+    EXPECT_TRUE(engine.take_output().empty());
+    EXPECT_EQ(engine.stats().frames_received, 3u);
+}
+
+TEST(Sim_faults, drop_every_third_frame) {
+    Sim_engine engine(with_faults({.drop_every = 3}));
+    const std::vector<Bytes> answers = ping_times(engine, 7);
+    const std::vector<Bytes> expected{ping_answer, ping_answer, {},         ping_answer,
+                                      ping_answer, {},          ping_answer};
+    EXPECT_EQ(answers, expected);
+    EXPECT_EQ(engine.stats().frames_dropped, 2u);
+}
+
+TEST(Sim_faults, corrupt_every_second_checksum) {
+    Sim_engine engine(with_faults({.corrupt_every = 2}));
+    const std::vector<Bytes> answers = ping_times(engine, 4);
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        ASSERT_EQ(answers[i].size(), ping_answer.size());
+        const bool damaged = i % 2 == 1;
+        EXPECT_EQ(checksum_ok(answers[i]), !damaged) << "answer " << i;
+        // Only the checksum differs.
+        EXPECT_TRUE(std::equal(answers[i].begin(), answers[i].end() - 2, ping_answer.begin()));
+    }
+    // The terminal's kind of receiver throws the damaged ones away.
+    Frame_parser receiver;
+    std::vector<Frame> frames;
+    for (const Bytes& answer : answers)
+        receiver.feed(answer, frames);
+    EXPECT_EQ(frames.size(), 2u);
+}
+
+TEST(Sim_faults, garbage_goes_before_every_frame_and_a_receiver_still_finds_the_frames) {
+    Sim_engine engine(with_faults({.garbage = 40}));
+    Bytes stream;
+    for (const Bytes& answer : ping_times(engine, 20)) {
+        ASSERT_EQ(answer.size(), 40 + ping_answer.size());
+        EXPECT_TRUE(std::equal(ping_answer.begin(), ping_answer.end(), answer.end() - 23));
+        EXPECT_NE(Bytes(answer.begin(), answer.begin() + 40), Bytes(40, 0)) << "stray bytes, not padding";
+        stream.insert(stream.end(), answer.begin(), answer.end());
+    }
+    Frame_parser receiver;
+    std::vector<Frame> frames;
+    receiver.feed(stream, frames);
+    EXPECT_EQ(frames.size(), 20u);
+}
+
+// 11520 bytes a second: a 23-byte answer needs 2 ms, and the next frame waits for the line.
+TEST(Sim_faults, throttle_sends_at_the_line_rate) {
+    Sim_engine engine(with_faults({.throttle = true}));
+    engine.receive(wire_frame(1, {}, zero_address));
+    engine.receive(wire_frame(1, {}, zero_address));
+    EXPECT_TRUE(engine.take_output().empty());
+    EXPECT_EQ(engine.output_pending(), 46u);
+
+    engine.advance(1ms);
+    EXPECT_EQ(engine.take_output().size(), 11u);
+    engine.advance(1ms);
+    EXPECT_EQ(engine.take_output().size(), 12u); // 23 by 2 ms: the first frame is out
+    engine.advance(2ms);
+    EXPECT_EQ(engine.take_output().size(), 23u); // 46 by 4 ms, nothing faster
+    EXPECT_EQ(engine.output_pending(), 0u);
+
+    // A signal block answer of 259 bytes takes about 22.5 ms.
+    engine.receive(wire_frame(12, {}, zero_address));
+    engine.advance(22ms);
+    EXPECT_EQ(engine.take_output().size(), 253u);
+    engine.advance(1ms);
+    EXPECT_EQ(engine.take_output().size(), 6u);
+}
+
+// An idle line saves up no speed: a frame queued late still takes its full time.
+TEST(Sim_faults, throttle_does_not_bank_idle_time) {
+    Sim_engine engine(with_faults({.throttle = true}));
+    engine.advance(10s);
+    engine.receive(wire_frame(1, {}, zero_address));
+    EXPECT_TRUE(engine.take_output().empty());
+    engine.advance(1ms);
+    EXPECT_EQ(engine.take_output().size(), 11u);
+}
+
+TEST(Sim_faults, hangs_up_after_the_set_time) {
+    Sim_engine engine(with_faults({.throttle = true, .hang_up_after = 2s}));
+    engine.advance(1999ms);
+    engine.receive(wire_frame(1, {}, zero_address));
+    EXPECT_FALSE(engine.hung_up());
+    EXPECT_EQ(engine.output_pending(), 23u);
+    engine.advance(1ms);
+    EXPECT_TRUE(engine.hung_up());
+    EXPECT_EQ(engine.output_pending(), 0u) << "what was on its way is lost";
+    engine.receive(wire_frame(1, {}, zero_address));
+    engine.advance(1s);
+    EXPECT_TRUE(engine.take_output().empty());
+    EXPECT_EQ(engine.stats().frames_received, 1u);
+}
+
+TEST(Sim_faults, switches_can_change_while_running) {
+    Sim_engine engine(quiet_config());
+    EXPECT_EQ(ping_times(engine, 1)[0], ping_answer);
+    engine.faults().silent = true;
+    EXPECT_TRUE(ping_times(engine, 1)[0].empty());
+    engine.faults().silent = false;
+    EXPECT_EQ(ping_times(engine, 1)[0], ping_answer);
+}
+
+TEST(Sim_own_text, comes_now_and_then_in_the_framing_last_used) {
+    Sim_config config = quiet_config();
+    config.text_every = 5s;
+    Sim_engine engine(config);
+    engine.advance(4999ms);
+    EXPECT_TRUE(engine.take_output().empty());
+    engine.advance(1ms);
+    const auto first = split_frames(engine.take_output());
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0][4], 0);
+    EXPECT_EQ(first[0][first[0].size() - 3], 0) << "the text ends in a zero byte";
+    EXPECT_TRUE(checksum_ok(first[0]));
+
+    // After a protocol-2 request the own texts go out in protocol 2 with their own counter.
+    engine.receive(wire_frame(1, {}, zero_address, 77));
+    engine.take_output();
+    engine.advance(5s);
+    const auto second = split_frames(engine.take_output());
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0][4], 0x80);
+    EXPECT_EQ(second[0][21], 0);
+    engine.advance(5s);
+    EXPECT_EQ(split_frames(engine.take_output()).at(0)[21], 1);
+}
+
+// A clock jump of a minute brings one text, not twelve.
+TEST(Sim_own_text, a_long_step_brings_one_text) {
+    Sim_config config = quiet_config();
+    config.text_every = 5s;
+    Sim_engine engine(config);
+    engine.advance(60s);
+    EXPECT_EQ(split_frames(engine.take_output()).size(), 1u);
+}
+
+} // namespace
+} // namespace ovex::sim::test
