@@ -1,5 +1,7 @@
 #include "serial/Rx_ring.h"
 
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -83,16 +85,21 @@ TEST(RxRing, FullRingKeepsUnreadBytesAndTakesMoreOnceRead) {
 TEST(RxRing, WriterAndReaderThreadsPassEveryByteInOrder) {
     constexpr std::uint32_t total = 200000;
     Rx_ring ring;
-    std::thread writer([&ring] {
+    std::atomic<bool> reader_gone{false};
+    std::thread writer([&] {
         for (std::uint32_t index = 0; index < total; ++index) {
-            while (!ring.put(static_cast<std::uint8_t>(index * 7)))
+            while (!ring.put(static_cast<std::uint8_t>(index * 7))) {
+                if (reader_gone)
+                    return;
                 std::this_thread::yield();
+            }
         }
     });
 
     std::uint32_t received = 0;
     std::uint32_t mismatches = 0;
-    while (received < total) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (received < total && std::chrono::steady_clock::now() < deadline) {
         const std::uint32_t ready = ring.count();
         if (ready == 0) {
             std::this_thread::yield();
@@ -103,8 +110,10 @@ TEST(RxRing, WriterAndReaderThreadsPassEveryByteInOrder) {
         ring.discard(ready);
         received += ready;
     }
+    reader_gone = true;
     writer.join();
 
+    EXPECT_EQ(received, total);
     EXPECT_EQ(mismatches, 0u);
     EXPECT_EQ(ring.count(), 0u);
 }

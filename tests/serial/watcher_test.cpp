@@ -157,7 +157,7 @@ TEST_F(WatcherOnPty, SecondBlockWhileTheFirstIsBeingWrittenIsRefused) {
     const Bytes third{0x10, 0x20};
     post(third);
     EXPECT_EQ(pty_.peer_read(third.size()), third) << "the refused block would come first";
-    EXPECT_EQ(recorder_.writes_done, 2);
+    EXPECT_TRUE(eventually([&] { return recorder_.writes_done == 2; }));
 }
 
 // A block taken while no thread runs waits for the next thread; nothing else is taken meanwhile.
