@@ -82,7 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
     Fake_port port;
     Silent_trace trace;
     Silent_counter counter;
-    ovex::komunikace link(port, trace, counter);
+    // Not loaded: reads give defaults, nothing is written. Only the link manager would use it.
+    static ovex::Tini_file no_settings{std::string()};
+    ovex::komunikace link(port, no_settings, trace, counter);
 
     std::size_t fed = 0;
     const std::size_t step_limit = 3 * stream.size() + 100;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "app/Ini_file.h"
 #include "link/Frame_counter.h"
-#include "link/Frame_port.h"
+#include "link/Link_port.h"
 #include "log/Frame_trace.h"
+#include "serial/List_control.h"
 
 #include <array>
 #include <cstdint>
@@ -11,15 +13,16 @@
 
 namespace ovex {
 
-// The link to the controller. This half is the frame codec: it builds and sends frames, recognises frames
-// in the receive buffer and lets the rest of the program read the current one where it lies.
+// The link to the controller. One half is the frame codec: it builds and sends frames, recognises frames in
+// the receive buffer and lets the rest of the program read the current one where it lies. The other half,
+// the link manager, opens the port, keeps the controller talking and closes the port when it falls silent.
 class komunikace {
 public:
     static constexpr std::uint32_t send_buffer_size = 1024;
     static constexpr std::uint32_t echo_text_size = 256;
 
-    // The port, the trace and the counter box must outlive the link.
-    komunikace(Frame_port& port, Frame_trace& trace, Frame_counter& counter);
+    // Everything handed in must outlive the link.
+    komunikace(Link_port& port, Tini_file& settings, Frame_trace& trace, Frame_counter& counter);
     komunikace(const komunikace&) = delete;
     komunikace& operator=(const komunikace&) = delete;
 
@@ -41,6 +44,13 @@ public:
     void trace_frame(const std::uint8_t* frame, std::uint32_t length, std::uint8_t direction);
     // echo_text up to its first zero byte.
     std::string_view echo() const;
+
+    // One step of the link manager, first thing in every service tick.
+    void link_step();
+    void load_port_settings();
+    void select_port(const std::string& name, std::uint32_t baud_rate);
+    std::string port_state_text() const;
+    void fill_port_list(List_control& box);
 
     // Shared with the link manager, in declaration order.
     std::uint32_t rx_length = 0;
@@ -70,8 +80,11 @@ private:
     std::uint16_t computed_checksum() const;
     void take_valid_frame();
     std::uint32_t peek_length() const;
+    void closed_step();
+    void open_step();
 
-    Frame_port& port_;
+    Link_port& port_;
+    Tini_file& settings_;
     Frame_trace& trace_;
     Frame_counter& counter_;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/komunikace.h"
+#include "support/temp_dir.h"
 #include "tests/link/fake_port.h"
 #include "tests/link/frames.h"
 #include "tests/link/link_fakes.h"
@@ -40,7 +41,9 @@ protected:
     Fake_port port_;
     Recording_trace trace_;
     Recording_counter counter_;
-    komunikace link_{port_, trace_, counter_};
+    test::Temp_dir dir_;
+    Tini_file settings_{(dir_ / "OVEX.INI").string()};
+    komunikace link_{port_, settings_, trace_, counter_};
 };
 
 } // namespace ovex::test

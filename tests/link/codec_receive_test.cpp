@@ -26,7 +26,9 @@ TEST_F(Receive, LengthFieldMustLieBetween23And300) {
         test::Fake_port port;
         test::Recording_trace trace;
         test::Recording_counter counter;
-        komunikace link(port, trace, counter);
+        test::Temp_dir dir;
+        Tini_file settings((dir / "OVEX.INI").string());
+        komunikace link(port, settings, trace, counter);
         Bytes frame = test::frame_with_length_field(c.length);
         frame.resize(std::max<std::size_t>(frame.size(), 23)); // so that the header is examined
         port.feed(frame);

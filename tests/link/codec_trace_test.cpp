@@ -108,7 +108,9 @@ protected:
     Window_panes panes_;
     Trace_log trace_{panes_};
     test::Recording_counter counter_;
-    komunikace link_{port_, trace_, counter_};
+    test::Temp_dir dir_;
+    Tini_file settings_{(dir_ / "OVEX.INI").string()};
+    komunikace link_{port_, settings_, trace_, counter_};
 };
 
 TEST_F(Window_trace, TextFrameReachesTheTextPaneWhateverTheBoxesSay) {
