@@ -1,6 +1,7 @@
 // Feeds a pseudo-terminal published as COM7 at the 115200-baud byte rate and reports the watcher thread's
 // CPU time per second of traffic and the delay from the peer's write to the byte being in the ring; then the
-// ceiling with a peer that writes as fast as it can.
+// ceiling with a peer that writes as fast as it can. A bare poll-and-read loop, fed the same way, shows what
+// the machine itself charges per byte.
 //   serial_bench [seconds of paced traffic, default 10] [seconds unthrottled, default 3]
 
 #include "serial/Rx_ring.h"
@@ -21,6 +22,7 @@
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -97,6 +99,7 @@ struct Consumer {
 struct Port {
     int peer = -1;
     int port_side = -1;
+    std::string slave_path;
     std::string folder;
 
     Port() {
@@ -108,6 +111,7 @@ struct Port {
         ::tcsetattr(peer, TCSANOW, &line);
         char name[128] = {};
         ::ptsname_r(peer, name, sizeof name);
+        slave_path = name;
         char pattern[] = "/tmp/ovex-bench-XXXXXX";
         if (::mkdtemp(pattern) == nullptr)
             fail("mkdtemp");
@@ -145,6 +149,32 @@ void wait_for_clock(const Receiver& receiver) {
         std::this_thread::yield();
 }
 
+// Writes sent.size() bytes at the byte rate from start on, noting when each one went.
+void paced_peer(int fd, std::int64_t start, std::vector<std::int64_t>& sent) {
+    ::prctl(PR_SET_TIMERSLACK, 1UL);
+    for (std::size_t index = 0; index < sent.size(); ++index) {
+        const std::int64_t due =
+            start + static_cast<std::int64_t>(static_cast<double>(index) * 1e9 / byte_rate);
+        const timespec at{static_cast<time_t>(due / 1'000'000'000), static_cast<long>(due % 1'000'000'000)};
+        while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+        }
+        sent[index] = now_ns();
+        write_byte(fd, static_cast<std::uint8_t>(index));
+    }
+}
+
+void print_cpu(const char* whose, double cpu_ns, double traffic_s) {
+    std::printf("  %s CPU: %.1f ms per second of traffic = %.2f %% of one core (goal < 5 %%)\n", whose,
+                cpu_ns / 1e6 / traffic_s, cpu_ns / 1e7 / traffic_s);
+}
+
+void print_delays(const std::vector<std::int64_t>& delays) {
+    std::printf(
+        "  write -> ring delay: p50 %.1f us, p99 %.1f us, p99.9 %.1f us, max %.1f us (goal p99 < 2 ms)\n",
+        percentile(delays, 0.5) / 1e3, percentile(delays, 0.99) / 1e3, percentile(delays, 0.999) / 1e3,
+        percentile(delays, 1.0) / 1e3);
+}
+
 void paced(double seconds) {
     Port port;
     Receiver receiver;
@@ -158,27 +188,17 @@ void paced(double seconds) {
 
     const std::int64_t cpu_before = receiver.watcher_cpu_ns();
     const std::int64_t start = now_ns() + 10'000'000;
-    std::thread peer([&] {
-        ::prctl(PR_SET_TIMERSLACK, 1UL);
-        for (std::size_t index = 0; index < total; ++index) {
-            const std::int64_t due =
-                start + static_cast<std::int64_t>(static_cast<double>(index) * 1e9 / byte_rate);
-            const timespec at{static_cast<time_t>(due / 1'000'000'000),
-                              static_cast<long>(due % 1'000'000'000)};
-            while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
-            }
-            sent[index] = now_ns();
-            write_byte(port.peer, static_cast<std::uint8_t>(index));
-        }
-    });
+    std::thread peer([&] { paced_peer(port.peer, start, sent); });
 
     // The main thread takes bytes every 10 ms, as the service tick does.
     Consumer consumer;
-    while (consumer.taken < total && now_ns() < start + static_cast<std::int64_t>((seconds + 5) * 1e9)) {
+    const auto handled = [&] { return receiver.put_count.load() + receiver.dropped.load(); };
+    while (handled() < total && now_ns() < start + static_cast<std::int64_t>((seconds + 5) * 1e9)) {
         const timespec tick{0, 10'000'000};
         ::nanosleep(&tick, nullptr);
         consumer.drain(receiver.ring);
     }
+    consumer.drain(receiver.ring);
     peer.join();
     const std::int64_t end = now_ns();
     const std::int64_t cpu = receiver.watcher_cpu_ns() - cpu_before;
@@ -194,12 +214,46 @@ void paced(double seconds) {
                 "count %llu)\n",
                 total, byte_rate, traffic_s, got, static_cast<unsigned long long>(receiver.dropped.load()),
                 static_cast<unsigned long long>(consumer.breaks));
-    std::printf("  watcher CPU: %.1f ms per second of traffic = %.2f %% of one core (goal < 5 %%)\n",
-                static_cast<double>(cpu) / 1e6 / traffic_s, static_cast<double>(cpu) / 1e7 / traffic_s);
-    std::printf(
-        "  write -> ring delay: p50 %.1f us, p99 %.1f us, p99.9 %.1f us, max %.1f us (goal p99 < 2 ms)\n",
-        percentile(delays, 0.5) / 1e3, percentile(delays, 0.99) / 1e3, percentile(delays, 0.999) / 1e3,
-        percentile(delays, 1.0) / 1e3);
+    print_cpu("watcher", static_cast<double>(cpu), traffic_s);
+    print_delays(delays);
+}
+
+// What this machine charges for the bare minimum: a thread that polls the port and reads one byte at a time,
+// nothing else, fed the same way. The watcher cannot cost less than this.
+void floor_reference(double seconds) {
+    Port port;
+    const auto total = static_cast<std::size_t>(seconds * byte_rate);
+    std::vector<std::int64_t> sent(total, 0);
+    std::vector<std::int64_t> arrived(total, 0);
+    const int fd = ::open(port.slave_path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        fail("open the port side");
+    // The thread's own CPU clock, read by the thread: it is gone once the thread has ended.
+    std::int64_t cpu = 0;
+    std::thread reader([&] {
+        const std::int64_t cpu_before = now_ns(CLOCK_THREAD_CPUTIME_ID);
+        std::size_t got = 0;
+        while (got < total) {
+            pollfd in{fd, POLLIN, 0};
+            ::poll(&in, 1, 1000);
+            std::uint8_t byte = 0;
+            while (got < total && ::read(fd, &byte, 1) == 1)
+                arrived[got++] = now_ns();
+        }
+        cpu = now_ns(CLOCK_THREAD_CPUTIME_ID) - cpu_before;
+    });
+    const std::int64_t start = now_ns() + 10'000'000;
+    paced_peer(port.peer, start, sent);
+    reader.join();
+    const double traffic_s = static_cast<double>(now_ns() - start) / 1e9;
+    ::close(fd);
+
+    std::vector<std::int64_t> delays(total);
+    for (std::size_t index = 0; index < total; ++index)
+        delays[index] = arrived[index] - sent[index];
+    std::printf("reference, a bare poll and one-byte read loop: %zu bytes over %.2f s\n", total, traffic_s);
+    print_cpu("thread", static_cast<double>(cpu), traffic_s);
+    print_delays(delays);
 }
 
 void unthrottled(double seconds) {
@@ -264,6 +318,7 @@ int main(int argc, char** argv) {
     const double paced_seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
     const double unthrottled_seconds = argc > 2 ? std::atof(argv[2]) : 3.0;
     paced(paced_seconds);
+    floor_reference(paced_seconds / 2);
     unthrottled(unthrottled_seconds);
     return 0;
 }
