@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the whole suite plainly and under ASan+UBSan, and
-# the serial tests under TSan. Exits non-zero when anything fails.
+# the serial tests under TSan, then each fuzz target for a bounded time (OVEX_FUZZ_SECONDS, 60 by default).
+# Exits non-zero when anything fails.
 #   --quick   the plain suite only
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,5 +30,26 @@ if [ "$quick" -eq 0 ]; then
     # Older TSan runtimes cannot map their shadow under a fully randomised address space.
     TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
         setarch "$(uname -m)" -R ctest --test-dir build-tsan -L serial --output-on-failure --timeout 600
+
+    echo "== fuzzing, ${OVEX_FUZZ_SECONDS:-60} s per target"
+    CC=clang-14 CXX=clang++-14 ovex_build build-fuzz -DOVEX_FUZZ=ON -DOVEX_BUILD_TESTS=OFF -DOVEX_BUILD_BENCH=OFF
+    for target in build-fuzz/fuzz/*_fuzz; do
+        name=$(basename "$target")
+        corpus=build-fuzz/corpus/$name
+        mkdir -p "$corpus"
+        dict=()
+        [ -f "fuzz/$name.dict" ] && dict=(-dict="fuzz/$name.dict")
+        seeds=()
+        [ -d "fuzz/seeds/$name" ] && seeds=("fuzz/seeds/$name")
+        echo "-- $name"
+        log=build-fuzz/$name.log
+        if ! "$target" -max_total_time="${OVEX_FUZZ_SECONDS:-60}" -print_final_stats=1 \
+            -artifact_prefix=build-fuzz/ "${dict[@]}" "$corpus" "${seeds[@]}" >"$log" 2>&1; then
+            tail -n 40 "$log"
+            echo "$name found a fault; the input is in build-fuzz/"
+            exit 1
+        fi
+        tail -n 12 "$log"
+    done
 fi
 echo "== all tests passed"

@@ -5,6 +5,7 @@ ovex_packages=(
     libsimpleini-dev
     srecord binutils
     clang-format
+    clang-14 libclang-rt-14-dev
 )
 
 # Installs the missing packages when root; otherwise prints the one command to run and fails.
