@@ -317,6 +317,11 @@ void unthrottled(double seconds) {
 int main(int argc, char** argv) {
     const double paced_seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
     const double unthrottled_seconds = argc > 2 ? std::atof(argv[2]) : 3.0;
+    if (argc > 3 || paced_seconds <= 0 || unthrottled_seconds <= 0) {
+        std::fprintf(stderr, "usage: serial_bench [seconds of paced traffic, default 10] "
+                             "[seconds unthrottled, default 3]\n");
+        return 2;
+    }
     paced(paced_seconds);
     floor_reference(paced_seconds / 2);
     unthrottled(unthrottled_seconds);
