@@ -6,6 +6,7 @@ ovex_packages=(
     srecord binutils
     clang-format
     clang-14 libclang-rt-14-dev
+    qt6-base-dev qt6-qpa-plugins libgl-dev xvfb xauth
 )
 
 # Installs the missing packages when root; otherwise prints the one command to run and fails.
