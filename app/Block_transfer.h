@@ -1,0 +1,18 @@
+#pragma once
+
+namespace ovex {
+
+// The memory image's block transfer as the service tick drives it. The replies are read from the link's
+// current frame while the tick still holds it.
+class Block_transfer {
+public:
+    virtual ~Block_transfer() = default;
+    // A frame with command number 6 (bootloader read answer).
+    virtual void on_read_reply() = 0;
+    // A frame with command number 8 (bootloader write answer).
+    virtual void on_write_reply() = 0;
+    // One step, on every tick.
+    virtual void step() = 0;
+};
+
+} // namespace ovex

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "app/Relays.h"
+#include "app/Rudi1zed.h"
+#include "flash/T_flash.h"
+#include "link/Serial_link_port.h"
+#include "link/komunikace.h"
+#include "serial/serial.h"
+
+#include <string>
+
+namespace ovex {
+
+// The program's global objects, built before any window in this order: the serial port, the link, the
+// memory image, and last the service object, which loads the settings file. Members end in reverse, so the
+// service object goes first and writes the settings file while the others still exist.
+//
+// The relays come before them all: the core is handed those, and the program points them at the windows.
+class Global_objects {
+public:
+    // Settings beside the program.
+    Global_objects();
+    explicit Global_objects(std::string settings_path);
+    Global_objects(const Global_objects&) = delete;
+    Global_objects& operator=(const Global_objects&) = delete;
+
+    Trace_relay trace;
+    Counter_relay counter;
+    Box_relay box;
+    Transfer_relay transfer;
+
+    serial port;
+    Serial_link_port link_port{port};
+    komunikace link;
+    T_flash flash;
+    Rudi1zed service;
+};
+
+} // namespace ovex

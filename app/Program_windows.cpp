@@ -1,0 +1,22 @@
+#include "app/Program_windows.h"
+
+namespace ovex {
+
+Program_windows::Program_windows(Global_objects& globals, Signal_service& signal_service)
+    : SDIAppForm(globals.service, signal_service, globals.box), globals_(globals) {
+    SDIAppForm.set_about_box(&AboutBox);
+    globals_.counter.bind(&SDIAppForm.frame_counter());
+    globals_.box.bind(&box);
+}
+
+Program_windows::~Program_windows() {
+    globals_.counter.bind(nullptr);
+    globals_.box.bind(nullptr);
+    globals_.trace.bind(nullptr);
+}
+
+void Program_windows::show() {
+    SDIAppForm.show();
+}
+
+} // namespace ovex

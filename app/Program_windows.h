@@ -1,0 +1,33 @@
+#pragma once
+
+#include "app/Global_objects.h"
+
+#include "app/About.h"
+#include "app/Qt_message_box.h"
+#include "app/SDIMAIN.h"
+#include "app/Signal_service.h"
+
+namespace ovex {
+
+// The program's windows in their order of creation, bound to the global objects while they live. The main
+// window comes first and is the application's main window; the about box stays hidden until called for.
+class Program_windows {
+public:
+    // signal_service serves the live signals in the tick; it must outlive the windows.
+    Program_windows(Global_objects& globals, Signal_service& signal_service);
+    ~Program_windows();
+    Program_windows(const Program_windows&) = delete;
+    Program_windows& operator=(const Program_windows&) = delete;
+
+    // The windows that are visible from the start.
+    void show();
+
+    Qt_message_box box;
+    TSDIAppForm SDIAppForm;
+    TAboutBox AboutBox;
+
+private:
+    Global_objects& globals_;
+};
+
+} // namespace ovex

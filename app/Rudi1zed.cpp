@@ -1,0 +1,87 @@
+#include "app/Rudi1zed.h"
+
+#include "link/Frame_format.h"
+
+#include <array>
+
+namespace ovex {
+
+namespace {
+
+constexpr std::uint32_t line_rate = 115200;
+constexpr std::uint8_t bootloader_read_answer = 6;
+constexpr std::uint8_t bootloader_write_answer = 8;
+// Frames up to this command number are the link's and the transfer's own; the rest go to the main window.
+constexpr std::uint8_t last_link_command = 8;
+constexpr std::uint8_t received = 1;
+
+} // namespace
+
+Rudi1zed::Rudi1zed(komunikace& link, T_flash& flash, Block_transfer& transfer)
+    : link_(link), flash_(flash), transfer_(transfer) {}
+
+Rudi1zed::Rudi1zed(komunikace& link, T_flash& flash, Block_transfer& transfer, std::string settings_path)
+    : ini(std::move(settings_path)), link_(link), flash_(flash), transfer_(transfer) {}
+
+bool Rudi1zed::tick() {
+    link_.link_step();
+    bool waiting = false;
+    if (link_.receive_step()) {
+        std::array<std::uint8_t, frame::max_received_length> frame{};
+        const std::uint32_t length = link_.read_frame(frame.data());
+        const std::uint8_t number = link_.command_number();
+        offer_to_transfer(number);
+        link_.trace_frame(frame.data(), length, received);
+        if (number <= last_link_command)
+            link_.frame_done();
+        else
+            waiting = true;
+    }
+    transfer_.step();
+    return waiting;
+}
+
+void Rudi1zed::offer_to_transfer(std::uint8_t command_number) {
+    if (command_number == bootloader_read_answer)
+        transfer_.on_read_reply();
+    else if (command_number == bootloader_write_answer)
+        transfer_.on_write_reply();
+}
+
+void Rudi1zed::select_port(const std::string& name) {
+    link_.select_port(name, line_rate);
+}
+
+std::string Rudi1zed::port_state_text() const {
+    return link_.port_state_text();
+}
+
+void Rudi1zed::refresh_port_list(List_control& box) {
+    link_.fill_port_list(box);
+}
+
+bool Rudi1zed::send(std::uint8_t command, const std::uint8_t* data, std::uint32_t length) {
+    return link_.send_frame(command, data, length);
+}
+
+void Rudi1zed::frame_done() {
+    link_.frame_done();
+}
+
+bool Rudi1zed::load_file(const std::string& file_name, const T_segment& windows) {
+    return flash_.load_file(file_name, windows);
+}
+
+bool Rudi1zed::save_file(const std::string& file_name, const T_segment& windows) const {
+    return flash_.save_file(file_name, windows);
+}
+
+std::uint32_t Rudi1zed::used_end(std::uint32_t minimum) const {
+    return flash_.used_end(minimum);
+}
+
+void Rudi1zed::clear() {
+    flash_.clear();
+}
+
+} // namespace ovex

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "app/Block_transfer.h"
+#include "app/Ini_file.h"
+#include "flash/T_flash.h"
+#include "flash/T_segment.h"
+#include "link/komunikace.h"
+#include "serial/List_control.h"
+
+#include <cstdint>
+#include <string>
+
+namespace ovex {
+
+// The service object through which the windows reach the link and the memory image. Its only state is the
+// settings store: built with the object (the file is read) and ended with it (the file is written).
+class Rudi1zed {
+public:
+    // Settings beside the program.
+    Rudi1zed(komunikace& link, T_flash& flash, Block_transfer& transfer);
+    Rudi1zed(komunikace& link, T_flash& flash, Block_transfer& transfer, std::string settings_path);
+    Rudi1zed(const Rudi1zed&) = delete;
+    Rudi1zed& operator=(const Rudi1zed&) = delete;
+
+    // One link tick. True when a received frame (command number 9 or more) waits for the main window; it
+    // stays the link's current frame until frame_done.
+    bool tick();
+    // The port at 115200 baud; an open port is closed.
+    void select_port(const std::string& name);
+    std::string port_state_text() const;
+    // Fills box when the port list has changed, and shows a pending selection.
+    void refresh_port_list(List_control& box);
+    // command 0 to 127.
+    bool send(std::uint8_t command, const std::uint8_t* data, std::uint32_t length);
+    void frame_done();
+
+    // The memory image.
+    bool load_file(const std::string& file_name, const T_segment& windows);
+    bool save_file(const std::string& file_name, const T_segment& windows) const;
+    std::uint32_t used_end(std::uint32_t minimum) const;
+    void clear();
+
+    Tini_file ini;
+
+private:
+    void offer_to_transfer(std::uint8_t command_number);
+
+    komunikace& link_;
+    T_flash& flash_;
+    Block_transfer& transfer_;
+};
+
+} // namespace ovex

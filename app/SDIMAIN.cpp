@@ -1,0 +1,385 @@
+#include "app/SDIMAIN.h"
+
+#include "app/Dialog_filter.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QStyle>
+#include <QToolBar>
+
+namespace ovex {
+
+namespace {
+
+const char* const design_filter = "All Files (*.*)|*.*";
+const char* const config_extension = "miv1";
+const char* const config_filter = "*.miv1";
+const char* const config_file_name = "*.miv1";
+const T_segment config_window{0x5000, 0x4000};
+
+QFont font_of(const char* family, int pixels) {
+    QFont font{QString::fromLatin1(family)};
+    font.setPixelSize(pixels);
+    return font;
+}
+
+QLabel* label_at(QWidget* parent, int left, int top, const char* text) {
+    auto* label = new QLabel(QString::fromLatin1(text), parent);
+    label->move(left, top);
+    label->adjustSize();
+    return label;
+}
+
+template <class Control> Control* place(Control* control, int left, int top, int width, int height) {
+    control->setGeometry(left, top, width, height);
+    return control;
+}
+
+QPushButton* button_at(QWidget* parent, int left, int top, int width, int height, const char* caption) {
+    return place(new QPushButton(QString::fromLatin1(caption), parent), left, top, width, height);
+}
+
+// Not wired yet: the command comes with a later part of the program.
+QPushButton* inert_button_at(QWidget* parent, int left, int top, int width, int height, const char* caption) {
+    QPushButton* button = button_at(parent, left, top, width, height, caption);
+    button->setEnabled(false);
+    return button;
+}
+
+QLineEdit* edit_at(QWidget* parent, int left, int top, int width, int height) {
+    return place(new QLineEdit(parent), left, top, width, height);
+}
+
+// A hint "short|long": the short part is the tool-tip, the long part goes to the status bar. Without "|"
+// both are the whole text.
+void set_hint(QAction* action, const char* hint) {
+    const QString text = QString::fromLatin1(hint);
+    const qsizetype bar = text.indexOf(QLatin1Char('|'));
+    action->setToolTip(bar < 0 ? text : text.left(bar));
+    action->setStatusTip(bar < 0 ? text : text.mid(bar + 1));
+}
+
+QIcon theme_icon(const char* name, QStyle::StandardPixmap fallback) {
+    return QIcon::fromTheme(QString::fromLatin1(name), QApplication::style()->standardIcon(fallback));
+}
+
+QIcon theme_icon(const char* name) {
+    return QIcon::fromTheme(QString::fromLatin1(name));
+}
+
+// The platform's clipboard commands on whatever edit has the focus.
+void edit_command(const char* method) {
+    if (QWidget* focus = QApplication::focusWidget())
+        QMetaObject::invokeMethod(focus, method);
+}
+
+} // namespace
+
+TSDIAppForm::TSDIAppForm(Rudi1zed& service, Signal_service& signal_service, Message_box& box, QWidget* parent)
+    : QMainWindow(parent), service_(service), signals_(signal_service), box_(box) {
+    setWindowTitle(QStringLiteral("OVEX terminal"));
+    setFont(font_of("System", 13));
+    auto* client = new QWidget(this);
+    client->setFixedSize(client_width, client_height);
+    setCentralWidget(client);
+
+    build_actions();
+    build_menu();
+    build_controls(client);
+    build_dialogs();
+    connect_handlers();
+    move(0, 0);
+
+    Timer1.setTimerType(Qt::PreciseTimer);
+    Timer1.setInterval(10);
+    Timer1.start();
+
+    FormCreate();
+}
+
+TSDIAppForm::~TSDIAppForm() = default;
+
+void TSDIAppForm::build_controls(QWidget* client) {
+    build_tool_bar(client);
+    build_panel(client);
+    build_config_buttons(client);
+    test = edit_at(client, 390, 66, 73, 24);
+    counter_box_ = std::make_unique<Counter_box>(*test);
+    build_service_controls(client);
+    StatusBar = place(new QStatusBar(client), 0, 681, 1216, 19);
+    StatusBar->setSizeGripEnabled(false);
+}
+
+void TSDIAppForm::build_panel(QWidget* client) {
+    Panel2 = place(new QFrame(client), 222, 36, 251, 129);
+    Panel2->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    LbComunication = label_at(Panel2, 16, 8, "Komunikace");
+    com_number = place(new QComboBox(Panel2), 16, 30, 145, 24);
+    com_number->setEditable(true);
+    com_number->setInsertPolicy(QComboBox::NoInsert);
+    com_number->setEditText(QStringLiteral("com_number"));
+    port_list_ = std::make_unique<Port_combo>(*com_number);
+    stav_portu = label_at(Panel2, 17, 60, "...");
+    wr_firmware_btn = inert_button_at(Panel2, 17, 82, 105, 25, "Write firmware");
+    verifi_firmware_btn = inert_button_at(Panel2, 136, 82, 105, 25, "Verifi firmware");
+}
+
+void TSDIAppForm::build_config_buttons(QWidget* client) {
+    config_cti_miv = inert_button_at(client, 30, 41, 169, 25, "Cteni z MIV");
+    config_pis_miv = inert_button_at(client, 30, 72, 169, 25, "Zapis do MIV");
+    config_cti_soubor = button_at(client, 30, 103, 169, 25, "Cteni ze souboru");
+    config_pis_soubor = button_at(client, 30, 134, 169, 25, "Zapis do souboru");
+}
+
+void TSDIAppForm::build_service_controls(QWidget* client) {
+    Button1 = inert_button_at(client, 550, 133, 75, 25, "set time");
+    schema = label_at(client, 792, 23, "SCHEMA ...");
+    schema->setFont(font_of("Arial Black", 21));
+    schema->adjustSize();
+    wifi_ssid_txt = label_at(client, 792, 59, "SSID");
+    Label1 = label_at(client, 792, 89, "password");
+    Label2 = label_at(client, 792, 119, "IP,port ");
+    Label3 = label_at(client, 792, 149, "Security type");
+    wifi_SSID = edit_at(client, 894, 56, 195, 24);
+    wifi_key = edit_at(client, 894, 86, 195, 24);
+    wifi_IP = edit_at(client, 894, 116, 195, 24);
+    wifi_security = place(new QComboBox(client), 894, 146, 91, 24);
+    wifi_security->addItems({QStringLiteral("AUTO"), QStringLiteral("OPEN"), QStringLiteral("WEP"),
+                             QStringLiteral("WPA"), QStringLiteral("WPAAES"), QStringLiteral("WPA2AES"),
+                             QStringLiteral("WPA2TKIP"), QStringLiteral("WPA2")});
+    wifi_write_btn = inert_button_at(client, 991, 146, 75, 25, "Write wifi");
+    nemecke_texty = place(new QCheckBox(QStringLiteral("DEUTSCH"), client), 1025, 28, 96, 22);
+    nemecke_texty->setFont(font_of("MS Sans Serif", 13));
+    protokol2 = place(new QCheckBox(QStringLiteral("Protokol 2"), client), 1030, 209, 97, 17);
+    protokol2->setEnabled(false);
+    sensor_detection = inert_button_at(client, 1030, 225, 130, 22, "Sensor detection");
+    sensor_detection_int1 = inert_button_at(client, 1030, 253, 130, 22, "RF sens. int1 det.");
+    sensor_detection_int2 = inert_button_at(client, 1030, 281, 130, 22, "RF sens. int2 det.");
+    sensor_detection_ext = inert_button_at(client, 1030, 309, 130, 22, "RF sens. ext det.");
+}
+
+void TSDIAppForm::build_actions() {
+    const QIcon none;
+    ImageList1 = {theme_icon("edit-cut"),
+                  theme_icon("edit-copy"),
+                  theme_icon("edit-paste"),
+                  none,
+                  none,
+                  none,
+                  theme_icon("document-new", QStyle::SP_FileIcon),
+                  theme_icon("document-open", QStyle::SP_DialogOpenButton),
+                  theme_icon("document-save", QStyle::SP_DialogSaveButton)};
+    const auto action = [this](const char* caption, int image, QKeySequence shortcut, const char* hint) {
+        auto* made = new QAction(QString::fromLatin1(caption), this);
+        if (image >= 0)
+            made->setIcon(ImageList1[static_cast<std::size_t>(image)]);
+        made->setShortcut(shortcut);
+        set_hint(made, hint);
+        return made;
+    };
+    FileNew1 = action("&New", 6, QKeySequence(Qt::CTRL | Qt::Key_N), "New|Create a new file");
+    FileOpen1 = action("&Open", 7, QKeySequence(Qt::CTRL | Qt::Key_O), "Open|Open a file");
+    FileSave1 = action("&Save", 8, QKeySequence(Qt::CTRL | Qt::Key_S), "Save|Save current file");
+    FileSaveAs1 = action("Save &As...", -1, QKeySequence(), "Save As|Save current file with different name");
+    FileExit1 = action("E&xit", -1, QKeySequence(), "Exit|Exit application");
+    EditCut1 = action("Cu&t", 0, QKeySequence(Qt::CTRL | Qt::Key_X),
+                      "Cut|Cuts the selection and puts it on the Clipboard");
+    EditCopy1 = action("&Copy", 1, QKeySequence(Qt::CTRL | Qt::Key_C),
+                       "Copy|Copies the selection and puts it on the Clipboard");
+    EditPaste1 = action("&Paste", 2, QKeySequence(Qt::CTRL | Qt::Key_V), "Paste|Inserts Clipboard contents");
+    HelpAbout1 = action("&About...", -1, QKeySequence(),
+                        "About|Displays program information, version number, and copyright");
+}
+
+void TSDIAppForm::build_menu() {
+    MainMenu1 = menuBar();
+    const auto menu = [this](const char* caption, const char* hint, const QList<QAction*>& items) {
+        QMenu* made = MainMenu1->addMenu(QString::fromLatin1(caption));
+        set_hint(made->menuAction(), hint);
+        for (QAction* item : items) {
+            if (item == nullptr)
+                made->addSeparator();
+            else
+                made->addAction(item);
+        }
+    };
+    menu("&File", "File related commands", {FileNew1, FileOpen1, FileSave1, FileSaveAs1, nullptr, FileExit1});
+    menu("&Edit", "Edit commands", {EditCut1, EditCopy1, EditPaste1});
+    menu("&Help", "Help topics", {HelpAbout1});
+}
+
+void TSDIAppForm::build_tool_bar(QWidget* client) {
+    ToolBar1 = place(new QToolBar(client), 0, 0, 1216, 30);
+    ToolBar1->setMovable(false);
+    ToolBar1->addActions({FileNew1, FileOpen1, FileSave1});
+    ToolBar1->addSeparator();
+    ToolBar1->addActions({EditCut1, EditCopy1, EditPaste1});
+}
+
+void TSDIAppForm::build_dialogs() {
+    OpenDialog = new QFileDialog(this);
+    OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog->setFileMode(QFileDialog::ExistingFile);
+    OpenDialog->setNameFilter(qt_name_filter(design_filter));
+    OpenDialog->setSizeGripEnabled(true);
+    SaveDialog = new QFileDialog(this);
+    SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog->setFileMode(QFileDialog::AnyFile);
+    SaveDialog->setOption(QFileDialog::DontConfirmOverwrite);
+    SaveDialog->setNameFilter(qt_name_filter(design_filter));
+    SaveDialog->setSizeGripEnabled(true);
+}
+
+void TSDIAppForm::connect_handlers() {
+    connect(&Timer1, &QTimer::timeout, this, &TSDIAppForm::Timer1Timer);
+    connect(com_number, &QComboBox::activated, this, &TSDIAppForm::com_numberChange);
+    connect(config_cti_soubor, &QPushButton::clicked, this, &TSDIAppForm::config_cti_souborClick);
+    connect(config_pis_soubor, &QPushButton::clicked, this, &TSDIAppForm::config_pis_souborClick);
+    connect(nemecke_texty, &QCheckBox::clicked, this, &TSDIAppForm::nemecke_textyClick);
+    connect(FileNew1, &QAction::triggered, this, &TSDIAppForm::FileNew1Execute);
+    connect(FileOpen1, &QAction::triggered, this, &TSDIAppForm::FileOpen1Execute);
+    connect(FileSave1, &QAction::triggered, this, &TSDIAppForm::FileSave1Execute);
+    connect(FileSaveAs1, &QAction::triggered, this, &TSDIAppForm::FileSave1Execute);
+    connect(FileExit1, &QAction::triggered, this, &TSDIAppForm::FileExit1Execute);
+    connect(HelpAbout1, &QAction::triggered, this, &TSDIAppForm::HelpAbout1Execute);
+    connect(EditCut1, &QAction::triggered, this, [] { edit_command("cut"); });
+    connect(EditCopy1, &QAction::triggered, this, [] { edit_command("copy"); });
+    connect(EditPaste1, &QAction::triggered, this, [] { edit_command("paste"); });
+}
+
+void TSDIAppForm::FormCreate() {
+    german_ = service_.ini.ReadBool("main", "nemecky", true);
+    nemecke_texty->setChecked(german_);
+    set_language_captions();
+}
+
+void TSDIAppForm::set_language_captions() {
+    struct Captions {
+        QWidget* control;
+        const char* other;
+        const char* german;
+    };
+    const Captions table[] = {
+        {LbComunication, "Komunikace", "Kommunikation"},
+        {config_cti_miv, "Cteni z MIV", "Lesen von MIV"},
+        {config_pis_miv, "Zapis do MIV", "Eintr. nach MIV"},
+        {config_cti_soubor, "Cteni ze souboru", "Lesen von datei"},
+        {config_pis_soubor, "Zapis do douboru", "Eintr. nach datei"},
+    };
+    for (const Captions& row : table) {
+        const QString text = QString::fromLatin1(german_ ? row.german : row.other);
+        if (auto* label = qobject_cast<QLabel*>(row.control)) {
+            label->setText(text);
+            label->adjustSize();
+        } else if (auto* button = qobject_cast<QPushButton*>(row.control)) {
+            button->setText(text);
+        }
+    }
+}
+
+void TSDIAppForm::Timer1Timer() {
+    service_.refresh_port_list(*port_list_);
+    const QString state = QString::fromLocal8Bit(service_.port_state_text());
+    if (stav_portu->text() != state) {
+        stav_portu->setText(state);
+        stav_portu->adjustSize();
+    }
+    if (service_.tick()) {
+        signals_.take_block();
+        service_.frame_done();
+    }
+    signals_.poll();
+}
+
+void TSDIAppForm::com_numberChange(int index) {
+    service_.select_port(com_number->itemText(index).toLocal8Bit().toStdString());
+}
+
+void TSDIAppForm::config_cti_souborClick() {
+    OpenDialog->setDefaultSuffix(QString::fromLatin1(config_extension));
+    OpenDialog->setNameFilter(qt_name_filter(config_filter));
+    OpenDialog->selectFile(QString::fromLatin1(config_file_name));
+    const std::optional<QString> file = run_dialog_(*OpenDialog);
+    if (!file)
+        return;
+    service_.clear();
+    service_.load_file(QFile::encodeName(*file).toStdString(), config_window);
+}
+
+void TSDIAppForm::config_pis_souborClick() {
+    SaveDialog->setDefaultSuffix(QString::fromLatin1(config_extension));
+    SaveDialog->setNameFilter(qt_name_filter(config_filter));
+    SaveDialog->selectFile(QString::fromLatin1(config_file_name));
+    const std::optional<QString> file = run_dialog_(*SaveDialog);
+    if (!file)
+        return;
+    // Saving used to fail without a word; the user has to know the file is not there.
+    if (!service_.save_file(QFile::encodeName(*file).toStdString(), config_window))
+        box_.show(Message_kind::error, "File write error occurred!");
+}
+
+void TSDIAppForm::nemecke_textyClick() {
+    german_ = nemecke_texty->isChecked();
+    service_.ini.WriteBool("main", "nemecky", german_);
+    set_language_captions();
+}
+
+void TSDIAppForm::FileNew1Execute() {}
+
+void TSDIAppForm::FileOpen1Execute() {
+    run_dialog_(*OpenDialog);
+}
+
+void TSDIAppForm::FileSave1Execute() {
+    run_dialog_(*SaveDialog);
+}
+
+std::optional<QString> TSDIAppForm::run_modal(QFileDialog& dialog) {
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty())
+        return std::nullopt;
+    return files.first();
+}
+
+void TSDIAppForm::FileExit1Execute() {
+    close();
+}
+
+void TSDIAppForm::HelpAbout1Execute() {
+    if (about_box_ != nullptr)
+        about_box_->exec();
+}
+
+bool TSDIAppForm::event(QEvent* event) {
+    if (event->type() == QEvent::StatusTip) {
+        StatusBar->showMessage(static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void TSDIAppForm::closeEvent(QCloseEvent* event) {
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        Q_EMIT closed();
+}
+
+} // namespace ovex
+
+#include "moc_SDIMAIN.cpp"

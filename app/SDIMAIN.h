@@ -1,0 +1,155 @@
+#pragma once
+
+#include "app/Counter_box.h"
+#include "app/Port_combo.h"
+#include "app/Rudi1zed.h"
+#include "app/Signal_service.h"
+#include "link/Frame_counter.h"
+#include "log/Message_box.h"
+
+// Qt after the core: its keyword macros would otherwise rewrite core names such as T_segment::slots.
+#include <QMainWindow>
+#include <QTimer>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDialog;
+class QFileDialog;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenuBar;
+class QPushButton;
+class QStatusBar;
+class QToolBar;
+
+namespace ovex {
+
+// The main window: port choice and status, configuration file commands, the German switch, the template
+// File/Edit/Help actions and the 10 ms timer that drives the service tick.
+//
+// The firmware and controller transfer buttons, the service commands and the signal panels are in place
+// with their captions but not wired yet: their buttons are disabled.
+class TSDIAppForm final : public QMainWindow {
+    Q_OBJECT
+
+public:
+    static constexpr int client_width = 1216;
+    static constexpr int client_height = 700;
+
+    // All three must outlive the window.
+    TSDIAppForm(Rudi1zed& service, Signal_service& signal_service, Message_box& box,
+                QWidget* parent = nullptr);
+    ~TSDIAppForm() override;
+
+    // Shows a file dialog as it is set up and gives the chosen file, or nothing when it was cancelled. The
+    // program runs the dialog modally; tests answer it themselves.
+    using Dialog_runner = std::function<std::optional<QString>(QFileDialog&)>;
+    void set_dialog_runner(Dialog_runner runner) { run_dialog_ = std::move(runner); }
+    static std::optional<QString> run_modal(QFileDialog& dialog);
+
+    // Shown modally by HelpAbout1Execute.
+    void set_about_box(QDialog* box) { about_box_ = box; }
+    bool german() const { return german_; }
+
+    // The `test` box, where the link shows its received-frame counter.
+    Frame_counter& frame_counter() { return *counter_box_; }
+
+    // The service tick.
+    void Timer1Timer();
+
+    QToolBar* ToolBar1;
+    QFrame* Panel2;
+    QLabel* LbComunication;
+    QComboBox* com_number;
+    QLabel* stav_portu;
+    QPushButton* wr_firmware_btn;
+    QPushButton* verifi_firmware_btn;
+    QPushButton* config_cti_miv;
+    QPushButton* config_pis_miv;
+    QPushButton* config_cti_soubor;
+    QPushButton* config_pis_soubor;
+    QLineEdit* test;
+    QPushButton* Button1;
+    QLabel* schema;
+    QLabel* wifi_ssid_txt;
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* Label3;
+    QLineEdit* wifi_SSID;
+    QLineEdit* wifi_key;
+    QLineEdit* wifi_IP;
+    QComboBox* wifi_security;
+    QPushButton* wifi_write_btn;
+    QCheckBox* nemecke_texty;
+    QCheckBox* protokol2;
+    QPushButton* sensor_detection;
+    QPushButton* sensor_detection_int1;
+    QPushButton* sensor_detection_int2;
+    QPushButton* sensor_detection_ext;
+    QStatusBar* StatusBar;
+    QTimer Timer1;
+    QFileDialog* OpenDialog;
+    QFileDialog* SaveDialog;
+
+    QMenuBar* MainMenu1;
+    QAction* FileNew1;
+    QAction* FileOpen1;
+    QAction* FileSave1;
+    QAction* FileSaveAs1;
+    QAction* FileExit1;
+    QAction* EditCut1;
+    QAction* EditCopy1;
+    QAction* EditPaste1;
+    QAction* HelpAbout1;
+    // The template images by index; only cut 0, copy 1, paste 2, new 6, open 7 and save 8 are used.
+    std::array<QIcon, 9> ImageList1;
+
+Q_SIGNALS:
+    // The window has closed; the program ends.
+    void closed();
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void build_controls(QWidget* client);
+    void build_panel(QWidget* client);
+    void build_config_buttons(QWidget* client);
+    void build_service_controls(QWidget* client);
+    void build_actions();
+    void build_menu();
+    void build_tool_bar(QWidget* client);
+    void build_dialogs();
+    void connect_handlers();
+
+    void FormCreate();
+    void set_language_captions();
+    void com_numberChange(int index);
+    void config_cti_souborClick();
+    void config_pis_souborClick();
+    void nemecke_textyClick();
+    void FileNew1Execute();
+    void FileOpen1Execute();
+    void FileSave1Execute();
+    void FileExit1Execute();
+    void HelpAbout1Execute();
+
+    Rudi1zed& service_;
+    Signal_service& signals_;
+    Message_box& box_;
+    std::unique_ptr<Port_combo> port_list_;
+    std::unique_ptr<Counter_box> counter_box_;
+    QDialog* about_box_ = nullptr;
+    Dialog_runner run_dialog_ = run_modal;
+    bool german_ = true;
+};
+
+} // namespace ovex

@@ -1,0 +1,241 @@
+#include "tests/ui/shell_fixture.h"
+
+#include "tests/link/link_fakes.h"
+#include "tests/serial/pty_ports.h"
+#include "tests/sim/wire.h"
+#include "tools/miv_sim/Sim_engine.h"
+#include "tools/miv_sim/Sim_pty.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <functional>
+#include <poll.h>
+#include <unistd.h>
+
+namespace ovex::test {
+namespace {
+
+using sim::test::block_record;
+using sim::test::wire_frame;
+
+// What the link's current frame looked like when a hook was called.
+struct Seen {
+    int tick;
+    std::uint8_t command_number;
+    std::uint8_t command_byte;
+    std::uint32_t data_length;
+    bool operator==(const Seen&) const = default;
+};
+
+Seen seen_now(int tick, const komunikace& link) {
+    return {tick, link.command_number(), link.rx_command, link.data_length()};
+}
+
+class Recording_transfer final : public Block_transfer {
+public:
+    explicit Recording_transfer(const int& tick) : tick_(tick) {}
+    void on_read_reply() override { read_replies.push_back(seen_now(tick_, *link)); }
+    void on_write_reply() override { write_replies.push_back(seen_now(tick_, *link)); }
+    void step() override { ++steps; }
+
+    const komunikace* link = nullptr;
+    std::vector<Seen> read_replies;
+    std::vector<Seen> write_replies;
+    int steps = 0;
+
+private:
+    const int& tick_;
+};
+
+class Recording_signals final : public Signal_service {
+public:
+    explicit Recording_signals(const int& tick) : tick_(tick) {}
+    void take_block() override { blocks.push_back(seen_now(tick_, *link)); }
+    void poll() override { ++polls; }
+
+    const komunikace* link = nullptr;
+    std::vector<Seen> blocks;
+    int polls = 0;
+
+private:
+    const int& tick_;
+};
+
+// The program's objects and main window facing the simulated controller, published as COM7 in a private
+// ports folder. Ticks are called by hand; between ticks the controller is served.
+class Service_tick : public Shell_test {
+protected:
+    Service_tick() : engine(quiet_config()) {}
+
+    static sim::Sim_config quiet_config() {
+        sim::Sim_config config;
+        config.text_every = std::chrono::seconds(0);
+        return config;
+    }
+
+    void SetUp() override { ASSERT_EQ(pty.open(ports.path().string(), "COM7"), sim::Pty_result::ok); }
+
+    void start_with(const std::string& settings_text = {}) {
+        auto recording = std::make_unique<Recording_signals>(ticks);
+        signals = recording.get();
+        signal_service = std::move(recording);
+        start(settings_text);
+        globals->trace.bind(&trace);
+        globals->transfer.bind(&transfer);
+        transfer.link = &globals->link;
+        signals->link = &globals->link;
+    }
+
+    void tick() {
+        ++ticks;
+        form().Timer1Timer();
+    }
+
+    // Gives the controller what the terminal wrote and the terminal what the controller answered.
+    void serve() {
+        ASSERT_TRUE(pty.pump(engine));
+        engine.advance(std::chrono::milliseconds(10));
+        pollfd line{pty.fd(), POLLIN, 0};
+        ::poll(&line, 1, 2);
+        ASSERT_TRUE(pty.pump(engine));
+    }
+
+    bool tick_until(const std::function<bool()>& done, int max_ticks = 2000) {
+        for (int count = 0; count < max_ticks && !HasFatalFailure(); ++count) {
+            tick();
+            serve();
+            if (done())
+                return true;
+        }
+        return false;
+    }
+
+    QString status() const { return windows->SDIAppForm.stav_portu->text(); }
+
+    bool connected() { return status() == "COM7 open  MIV-SIM 1.0"; }
+
+    std::vector<Traced_frame> received() const {
+        std::vector<Traced_frame> frames;
+        for (const Traced_frame& frame : trace.frames) {
+            if (frame.direction == 1)
+                frames.push_back(frame);
+        }
+        return frames;
+    }
+
+    // Puts a frame on the line as the controller would and waits until it is all in the receive buffer.
+    void controller_sends(const Bytes& frame) {
+        const std::uint32_t before = globals->port.rx_count();
+        ASSERT_EQ(::write(pty.fd(), frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
+        ASSERT_TRUE(eventually([&] { return globals->port.rx_count() == before + frame.size(); }));
+    }
+
+    Ports_dir ports;
+    sim::Sim_engine engine;
+    sim::Sim_pty pty;
+    int ticks = 0;
+    Recording_trace trace;
+    Recording_transfer transfer{ticks};
+    Recording_signals* signals = nullptr;
+};
+
+TEST_F(Service_tick, first_tick_lists_the_ports_and_sends_nothing_until_one_is_chosen) {
+    start_with();
+    tick(); // builds the port list
+    EXPECT_EQ(form().com_number->count(), 0) << "the list is shown before the link builds it";
+    tick();
+    QComboBox* ports_box = form().com_number;
+    ASSERT_EQ(ports_box->count(), 1);
+    EXPECT_EQ(ports_box->itemText(0), "COM7");
+    EXPECT_EQ(ports_box->itemData(0, Qt::ToolTipRole).toString().toStdString(),
+              (ports.path() / "COM7").string());
+    EXPECT_EQ(ports_box->currentIndex(), -1);
+    EXPECT_EQ(status().trimmed(), "");
+    for (int count = 0; count < 20; ++count) {
+        tick();
+        serve();
+    }
+    EXPECT_TRUE(trace.frames.empty());
+    EXPECT_EQ(engine.stats().frames_received, 0u);
+
+    // The user picks the port.
+    QTest::keyClicks(ports_box->lineEdit(), "COM7");
+    QTest::keyClick(ports_box->lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(tick_until([&] { return connected(); })) << qPrintable(status());
+    EXPECT_EQ(globals->service.ini.ReadString("com", "com", ""), "COM7");
+    EXPECT_TRUE(globals->service.ini.ReadBool("com", "open", false));
+    ASSERT_FALSE(trace.frames.empty());
+    EXPECT_EQ(trace.frames.front().direction, 0);
+    EXPECT_EQ(trace.frames.front().label, "    <P_ECHO>");
+}
+
+TEST_F(Service_tick, a_stored_port_connects_by_itself_and_every_tick_runs_every_step) {
+    start_with("[com]\ncom=COM7\n");
+    ASSERT_TRUE(tick_until([&] { return connected() && received().size() >= 3; })) << qPrintable(status());
+    EXPECT_EQ(form().com_number->currentText(), "COM7");
+    EXPECT_EQ(received().front().label, "    <P_ECHO_A>");
+    // The counter shows the candidate frames checked before the last one.
+    EXPECT_EQ(form().test->text().toStdString(), std::to_string(received().size() - 1));
+    EXPECT_EQ(transfer.steps, ticks);
+    EXPECT_EQ(signals->polls, ticks);
+    EXPECT_TRUE(signals->blocks.empty()) << "keep-alive answers are the link's own";
+}
+
+TEST_F(Service_tick, frames_for_the_main_window_are_traced_handed_over_and_dropped_in_the_same_tick) {
+    start_with("[com]\ncom=COM7\n");
+    ASSERT_TRUE(tick_until([&] { return connected(); }));
+    engine.faults().silent = true; // only the frames below come in now
+    ASSERT_TRUE(tick_until([&] { return globals->port.rx_count() == 0; }, 10));
+
+    struct Case {
+        std::uint8_t command;
+        bool for_main_window;
+    };
+    for (const Case c : {Case{9, true}, Case{10, true}, Case{14, true}, Case{2, false}}) {
+        SCOPED_TRACE(int(c.command));
+        const Bytes frame = wire_frame(c.command, Bytes{1, 2, 3});
+        controller_sends(frame);
+        const std::size_t traced_before = received().size();
+        const std::size_t blocks_before = signals->blocks.size();
+        ASSERT_TRUE(tick_until([&] { return received().size() > traced_before; }, 5));
+        const int traced_in = ticks;
+        EXPECT_EQ(received().back().bytes, frame);
+        EXPECT_EQ(globals->port.rx_count(), 0u) << "dropped in the tick that traced it";
+        if (c.for_main_window) {
+            ASSERT_EQ(signals->blocks.size(), blocks_before + 1);
+            EXPECT_EQ(signals->blocks.back(), (Seen{traced_in, c.command, c.command, 3}));
+        } else {
+            EXPECT_EQ(signals->blocks.size(), blocks_before);
+        }
+        tick();
+        tick();
+        EXPECT_EQ(received().size(), traced_before + 1) << "traced once";
+    }
+    EXPECT_TRUE(transfer.read_replies.empty());
+    EXPECT_TRUE(transfer.write_replies.empty());
+}
+
+TEST_F(Service_tick, a_bootloader_read_answer_with_bit_7_set_is_offered_to_the_transfer) {
+    start_with("[com]\ncom=COM7\n");
+    ASSERT_TRUE(tick_until([&] { return connected(); }));
+    globals->link.set_protocol2(1);
+    const Bytes request = block_record(16, 0xA000);
+    ASSERT_TRUE(globals->service.send(5, request.data(), static_cast<std::uint32_t>(request.size())));
+    ASSERT_TRUE(tick_until([&] { return !transfer.read_replies.empty(); }, 200));
+    const Seen reply = transfer.read_replies.front();
+    EXPECT_EQ(reply.command_number, 6);
+    EXPECT_EQ(reply.command_byte, 0x86);
+    EXPECT_EQ(reply.data_length, 12u + 16u);
+    // Offered before it was traced, and traced in the same tick.
+    const Traced_frame last = received().back();
+    EXPECT_EQ(last.bytes[4], 0x86);
+    EXPECT_EQ(reply.tick, ticks);
+    EXPECT_TRUE(signals->blocks.empty());
+    EXPECT_TRUE(transfer.write_replies.empty());
+}
+
+} // namespace
+} // namespace ovex::test

@@ -1,0 +1,264 @@
+#include "tests/ui/shell_fixture.h"
+
+#include "tests/ui/modal_answer.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+
+#include <vector>
+
+namespace ovex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Language_captions {
+    QString LbComunication, config_cti_miv, config_pis_miv, config_cti_soubor, config_pis_soubor;
+    bool operator==(const Language_captions&) const = default;
+};
+
+void PrintTo(const Language_captions& c, std::ostream* out) {
+    const QStringList all{c.LbComunication, c.config_cti_miv, c.config_pis_miv, c.config_cti_soubor,
+                          c.config_pis_soubor};
+    *out << all.join(QStringLiteral(" / ")).toStdString();
+}
+
+const Language_captions german{"Kommunikation", "Lesen von MIV", "Eintr. nach MIV", "Lesen von datei",
+                               "Eintr. nach datei"};
+const Language_captions czech{"Komunikace", "Cteni z MIV", "Zapis do MIV", "Cteni ze souboru",
+                              "Zapis do douboru"};
+
+class Startup : public Shell_test {
+protected:
+    Language_captions captions() {
+        return {form().LbComunication->text(), form().config_cti_miv->text(), form().config_pis_miv->text(),
+                form().config_cti_soubor->text(), form().config_pis_soubor->text()};
+    }
+};
+
+TEST_F(Startup, first_run_without_settings_shows_german_and_creates_the_file_only_at_exit) {
+    start();
+    EXPECT_EQ(captions(), german);
+    EXPECT_TRUE(form().nemecke_texty->isChecked());
+    EXPECT_TRUE(form().german());
+    EXPECT_EQ(form().windowTitle(), "OVEX terminal");
+    EXPECT_FALSE(fs::exists(settings_path)) << "written before the end";
+
+    end_program();
+    ASSERT_TRUE(fs::exists(settings_path));
+    const std::string text = settings_file();
+    EXPECT_NE(text.find("[main_win]"), std::string::npos) << text;
+    EXPECT_NE(text.find("level=5"), std::string::npos) << text;
+    EXPECT_EQ(text.find("nemecky"), std::string::npos) << "nobody clicked DEUTSCH: " << text;
+}
+
+struct Stored_switch {
+    const char* settings;
+    bool german;
+};
+
+class Stored_language : public Startup, public testing::WithParamInterface<Stored_switch> {};
+
+TEST_P(Stored_language, the_switch_comes_from_main_nemecky) {
+    start(GetParam().settings);
+    EXPECT_EQ(form().nemecke_texty->isChecked(), GetParam().german);
+    EXPECT_EQ(captions(), GetParam().german ? german : czech);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, Stored_language,
+                         testing::Values(Stored_switch{"[main]\nnemecky=0\n", false},
+                                         Stored_switch{"[main]\nnemecky=1\n", true},
+                                         Stored_switch{"[MAIN]\nNemecky=0x0\n", false},
+                                         Stored_switch{"[main]\nnemecky=ja\n", true},
+                                         Stored_switch{"[main_win]\nlevel=7\n", true}));
+
+TEST_F(Startup, clicking_deutsch_stores_the_switch_in_memory_and_on_disk_only_at_exit) {
+    start("[main]\nnemecky=0\n[main_win]\nlevel=7\n");
+    ASSERT_EQ(captions(), czech);
+    EXPECT_EQ(form().config_pis_soubor->text(), "Zapis do douboru");
+
+    QTest::mouseClick(form().nemecke_texty, Qt::LeftButton);
+    EXPECT_TRUE(form().nemecke_texty->isChecked());
+    EXPECT_EQ(captions(), german);
+    EXPECT_TRUE(globals->service.ini.ReadBool("main", "nemecky", false));
+    EXPECT_NE(settings_file().find("nemecky=0"), std::string::npos) << "written before the end";
+
+    end_program();
+    const std::string text = settings_file();
+    EXPECT_NE(text.find("nemecky=1"), std::string::npos) << text;
+    EXPECT_NE(text.find("level=7"), std::string::npos) << "the stored level is kept: " << text;
+}
+
+TEST_F(Startup, clicking_deutsch_off_shows_czech_and_stores_zero) {
+    start();
+    QTest::mouseClick(form().nemecke_texty, Qt::LeftButton);
+    EXPECT_FALSE(form().german());
+    EXPECT_EQ(captions(), czech);
+    QTest::mouseClick(form().nemecke_texty, Qt::LeftButton);
+    QTest::mouseClick(form().nemecke_texty, Qt::LeftButton);
+    end_program();
+    EXPECT_NE(settings_file().find("nemecky=0"), std::string::npos) << settings_file();
+}
+
+// Where the controls sit, in the window's client area.
+TEST_F(Startup, controls_sit_where_designed) {
+    start();
+    struct Place {
+        QWidget* control;
+        QRect rect;
+    };
+    TSDIAppForm& f = form();
+    const std::vector<Place> places{
+        {f.ToolBar1, {0, 0, 1216, 30}},
+        {f.Panel2, {222, 36, 251, 129}},
+        {f.com_number, {16, 30, 145, 24}},
+        {f.wr_firmware_btn, {17, 82, 105, 25}},
+        {f.verifi_firmware_btn, {136, 82, 105, 25}},
+        {f.config_cti_miv, {30, 41, 169, 25}},
+        {f.config_pis_miv, {30, 72, 169, 25}},
+        {f.config_cti_soubor, {30, 103, 169, 25}},
+        {f.config_pis_soubor, {30, 134, 169, 25}},
+        {f.test, {390, 66, 73, 24}},
+        {f.Button1, {550, 133, 75, 25}},
+        {f.wifi_SSID, {894, 56, 195, 24}},
+        {f.wifi_key, {894, 86, 195, 24}},
+        {f.wifi_IP, {894, 116, 195, 24}},
+        {f.wifi_security, {894, 146, 91, 24}},
+        {f.wifi_write_btn, {991, 146, 75, 25}},
+        {f.nemecke_texty, {1025, 28, 96, 22}},
+        {f.protokol2, {1030, 209, 97, 17}},
+        {f.sensor_detection, {1030, 225, 130, 22}},
+        {f.sensor_detection_int1, {1030, 253, 130, 22}},
+        {f.sensor_detection_int2, {1030, 281, 130, 22}},
+        {f.sensor_detection_ext, {1030, 309, 130, 22}},
+        {f.StatusBar, {0, 681, 1216, 19}},
+    };
+    for (const Place& place : places)
+        EXPECT_EQ(place.control->geometry(), place.rect)
+            << qPrintable(place.control->metaObject()->className());
+    const std::vector<std::pair<QLabel*, QPoint>> labels{
+        {f.LbComunication, {16, 8}},  {f.stav_portu, {17, 60}}, {f.schema, {792, 23}},
+        {f.wifi_ssid_txt, {792, 59}}, {f.Label1, {792, 89}},    {f.Label2, {792, 119}},
+        {f.Label3, {792, 149}}};
+    for (const auto& [label, at] : labels)
+        EXPECT_EQ(label->pos(), at) << qPrintable(label->text());
+    EXPECT_EQ(f.centralWidget()->size(), QSize(1216, 700));
+    EXPECT_EQ(f.schema->font().family(), "Arial Black");
+    EXPECT_EQ(f.schema->font().pixelSize(), 21);
+    EXPECT_EQ(f.nemecke_texty->font().pixelSize(), 13);
+    EXPECT_EQ(f.wifi_security->currentText(), "AUTO");
+    EXPECT_EQ(f.wifi_security->count(), 8);
+    EXPECT_EQ(f.Timer1.interval(), 10);
+    EXPECT_EQ(f.Timer1.timerType(), Qt::PreciseTimer);
+    // Created enabled; the fixture stops it so that ticks run by hand.
+    Global_objects running_globals((dir / "OTHER.INI").string());
+    No_signal_service none;
+    Program_windows running(running_globals, none);
+    EXPECT_TRUE(running.SDIAppForm.Timer1.isActive());
+}
+
+TEST_F(Startup, actions_carry_captions_shortcuts_and_both_hint_parts) {
+    start();
+    struct Row {
+        QAction* action;
+        const char* caption;
+        QKeySequence shortcut;
+        const char* tip;
+        const char* status;
+    };
+    TSDIAppForm& f = form();
+    const std::vector<Row> rows{
+        {f.FileNew1, "&New", QKeySequence("Ctrl+N"), "New", "Create a new file"},
+        {f.FileOpen1, "&Open", QKeySequence("Ctrl+O"), "Open", "Open a file"},
+        {f.FileSave1, "&Save", QKeySequence("Ctrl+S"), "Save", "Save current file"},
+        {f.FileSaveAs1, "Save &As...", QKeySequence(), "Save As", "Save current file with different name"},
+        {f.FileExit1, "E&xit", QKeySequence(), "Exit", "Exit application"},
+        {f.EditCut1, "Cu&t", QKeySequence("Ctrl+X"), "Cut",
+         "Cuts the selection and puts it on the Clipboard"},
+        {f.EditCopy1, "&Copy", QKeySequence("Ctrl+C"), "Copy",
+         "Copies the selection and puts it on the Clipboard"},
+        {f.EditPaste1, "&Paste", QKeySequence("Ctrl+V"), "Paste", "Inserts Clipboard contents"},
+        {f.HelpAbout1, "&About...", QKeySequence(), "About",
+         "Displays program information, version number, and copyright"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(row.action->text(), row.caption);
+        EXPECT_EQ(row.action->shortcut(), row.shortcut) << row.caption;
+        EXPECT_EQ(row.action->toolTip(), row.tip) << row.caption;
+        EXPECT_EQ(row.action->statusTip(), row.status) << row.caption;
+    }
+    const QList<QAction*> bar = f.ToolBar1->actions();
+    ASSERT_EQ(bar.size(), 7);
+    EXPECT_EQ(bar[0], f.FileNew1);
+    EXPECT_TRUE(bar[3]->isSeparator());
+    EXPECT_EQ(bar[6], f.EditPaste1);
+    QStringList menus;
+    for (QAction* menu : f.MainMenu1->actions())
+        menus << menu->text() + "|" + menu->statusTip();
+    EXPECT_EQ(menus,
+              (QStringList{"&File|File related commands", "&Edit|Edit commands", "&Help|Help topics"}));
+
+    f.show();
+    ASSERT_TRUE(f.FileSave1->showStatusText(&f));
+    EXPECT_EQ(f.StatusBar->currentMessage(), "Save current file");
+}
+
+TEST_F(Startup, exit_closes_the_main_window_and_the_edit_actions_work_on_the_focused_edit) {
+    start();
+    form().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form()));
+    form().wifi_SSID->setText("heating");
+    form().wifi_SSID->setFocus();
+    form().wifi_SSID->selectAll();
+    form().EditCut1->trigger();
+    EXPECT_EQ(form().wifi_SSID->text(), "");
+    form().EditPaste1->trigger();
+    EXPECT_EQ(form().wifi_SSID->text(), "heating");
+
+    bool closed = false;
+    QObject::connect(&form(), &TSDIAppForm::closed, [&] { closed = true; });
+    form().FileExit1->trigger();
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(form().isVisible());
+}
+
+TEST_F(Startup, open_shows_the_open_dialog_modally_and_ignores_the_answer) {
+    start();
+    QStringList filters;
+    Modal_answer<QFileDialog> answer([&](QFileDialog& dialog) {
+        filters = dialog.nameFilters();
+        static_cast<QDialog&>(dialog).reject();
+    });
+    form().FileOpen1->trigger();
+    EXPECT_TRUE(answer.answered());
+    EXPECT_EQ(filters, QStringList{"All Files (*.*)"});
+}
+
+TEST_F(Startup, about_shows_the_about_box_modally_until_ok) {
+    start();
+    QString title;
+    QSize size;
+    Modal_answer<QDialog> answer([&](QDialog& box) {
+        title = box.windowTitle();
+        size = box.size();
+        QTest::mouseClick(windows->AboutBox.OKButton, Qt::LeftButton);
+    });
+    form().HelpAbout1->trigger();
+    EXPECT_TRUE(answer.answered());
+    EXPECT_EQ(title, "About");
+    EXPECT_EQ(size, QSize(367, 268));
+    EXPECT_FALSE(windows->AboutBox.isVisible());
+}
+
+} // namespace
+} // namespace ovex::test
