@@ -28,6 +28,8 @@ public:
     Counter_relay counter;
     Box_relay box;
     Transfer_relay transfer;
+    // The progress window, for the block transfer.
+    Progress_relay progress;
 
     serial port;
     Serial_link_port link_port{port};

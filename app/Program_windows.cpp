@@ -3,8 +3,11 @@
 namespace ovex {
 
 Program_windows::Program_windows(Global_objects& globals, Signal_service& signal_service)
-    : SDIAppForm(globals.service, signal_service, globals.box), globals_(globals) {
+    : SDIAppForm(globals.service, signal_service, globals.box), log_win(globals.service.ini),
+      globals_(globals) {
     SDIAppForm.set_about_box(&AboutBox);
+    globals_.trace.bind(&log_win.frame_trace());
+    globals_.progress.bind(&progress_win);
     globals_.counter.bind(&SDIAppForm.frame_counter());
     globals_.box.bind(&box);
 }
@@ -13,10 +16,12 @@ Program_windows::~Program_windows() {
     globals_.counter.bind(nullptr);
     globals_.box.bind(nullptr);
     globals_.trace.bind(nullptr);
+    globals_.progress.bind(nullptr);
 }
 
 void Program_windows::show() {
     SDIAppForm.show();
+    log_win.show();
 }
 
 } // namespace ovex

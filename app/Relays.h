@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Block_transfer.h"
+#include "flash/Progress.h"
 #include "link/Frame_counter.h"
 #include "log/Frame_trace.h"
 #include "log/Message_box.h"
@@ -75,6 +76,27 @@ public:
 
 private:
     Block_transfer* target_ = nullptr;
+};
+
+class Progress_relay final : public Progress {
+public:
+    void bind(Progress* target) { target_ = target; }
+    void show(std::string_view text, std::uint32_t total, bool visible) override {
+        if (target_ != nullptr)
+            target_->show(text, total, visible);
+    }
+    void update(std::uint32_t remaining) override {
+        if (target_ != nullptr)
+            target_->update(remaining);
+    }
+    void set_text(std::string_view text) override {
+        if (target_ != nullptr)
+            target_->set_text(text);
+    }
+    bool cancel_requested() override { return target_ != nullptr && target_->cancel_requested(); }
+
+private:
+    Progress* target_ = nullptr;
 };
 
 } // namespace ovex

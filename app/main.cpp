@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
     if (const QString folder = ovex::Screenshot_run::folder_from_environment(); !folder.isEmpty()) {
         screenshots = std::make_unique<ovex::Screenshot_run>(
             globals, folder,
-            std::vector<ovex::Screenshot_run::Shot>{{QStringLiteral("main"), &windows.SDIAppForm}},
+            std::vector<ovex::Screenshot_run::Shot>{{QStringLiteral("main"), &windows.SDIAppForm},
+                                                    {QStringLiteral("terminal"), &windows.log_win}},
             windows.SDIAppForm, ovex::Screenshot_run::limit_from_environment());
     }
     const int result = application.exec();

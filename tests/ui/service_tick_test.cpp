@@ -6,9 +6,11 @@
 #include "tools/miv_sim/Sim_engine.h"
 #include "tools/miv_sim/Sim_pty.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include <functional>
@@ -78,12 +80,14 @@ protected:
 
     void SetUp() override { ASSERT_EQ(pty.open(ports.path().string(), "COM7"), sim::Pty_result::ok); }
 
-    void start_with(const std::string& settings_text = {}) {
+    // The frames are traced into a recorder unless the terminal window is to show them.
+    void start_with(const std::string& settings_text = {}, bool into_window = false) {
         auto recording = std::make_unique<Recording_signals>(ticks);
         signals = recording.get();
         signal_service = std::move(recording);
         start(settings_text);
-        globals->trace.bind(&trace);
+        if (!into_window)
+            globals->trace.bind(&trace);
         globals->transfer.bind(&transfer);
         transfer.link = &globals->link;
         signals->link = &globals->link;
@@ -182,6 +186,19 @@ TEST_F(Service_tick, a_stored_port_connects_by_itself_and_every_tick_runs_every_
     EXPECT_EQ(transfer.steps, ticks);
     EXPECT_EQ(signals->polls, ticks);
     EXPECT_TRUE(signals->blocks.empty()) << "keep-alive answers are the link's own";
+}
+
+TEST_F(Service_tick, the_terminal_window_shows_the_echo_request_once_receive_only_is_unchecked) {
+    start_with("[com]\ncom=COM7\n", true);
+    Tlog_win& terminal = windows->log_win;
+    ASSERT_TRUE(terminal.jen_prijem->isChecked());
+    QTest::mouseClick(terminal.jen_prijem, Qt::LeftButton);
+    ASSERT_FALSE(terminal.jen_prijem->isChecked());
+    ASSERT_TRUE(tick_until([&] { return connected(); }));
+    const QStringList lines = terminal.log->toPlainText().split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[0], "<--     <P_ECHO> ");
+    EXPECT_EQ(lines[1], "-->     <P_ECHO_A> ");
 }
 
 TEST_F(Service_tick, frames_for_the_main_window_are_traced_handed_over_and_dropped_in_the_same_tick) {

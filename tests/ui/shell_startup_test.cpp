@@ -53,6 +53,14 @@ TEST_F(Startup, first_run_without_settings_shows_german_and_creates_the_file_onl
     EXPECT_TRUE(form().german());
     EXPECT_EQ(form().windowTitle(), "OVEX terminal");
     EXPECT_FALSE(fs::exists(settings_path)) << "written before the end";
+    const Tlog_win& terminal = windows->log_win;
+    EXPECT_EQ(terminal.windowTitle(), "Terminal");
+    EXPECT_TRUE(terminal.psat_txt->isChecked());
+    EXPECT_FALSE(terminal.psat_hex->isChecked());
+    EXPECT_FALSE(terminal.psat_hlavicky->isChecked());
+    EXPECT_TRUE(terminal.jen_prijem->isChecked());
+    EXPECT_FALSE(terminal.StandardOFF->isChecked());
+    EXPECT_FALSE(windows->progress_win.isVisible());
 
     end_program();
     ASSERT_TRUE(fs::exists(settings_path));
