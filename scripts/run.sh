@@ -1,11 +1,89 @@
 #!/usr/bin/env bash
-# Installs what is missing and builds. Until the terminal window and the simulated controller exist, this
-# builds the core library and its tests and says what the command will start.
+# Installs what is missing, builds, and starts the simulated controller on a pseudo-terminal published as COM7
+# in a private ports folder, with the terminal connected to it.
+#
+# With a display the windows stay open until the main window is closed. Without one the terminal runs on a
+# virtual display until the link is up and frames are traced, saves screenshots of its main and terminal
+# windows into build/screenshots/ and ends; the exit code tells whether that worked.
+#   OVEX_RUN_SECONDS   how long the headless run may take to connect (default 30)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/packages.sh
+
 ovex_ensure_packages
-ovex_build build
-echo
-echo "Built the core library in build/. The terminal program and the simulated controller come next;"
-echo "then this command starts the simulator on a pseudo-terminal and the terminal connected to it."
+
+echo "== building the terminal and the simulated controller"
+cmake -S . -B build -G Ninja -DOVEX_WERROR=ON >/dev/null
+cmake --build build --parallel "$(nproc)" --target ovex-terminal miv-sim
+
+terminal=build/app/ovex-terminal
+simulator=build/tools/miv_sim/miv-sim
+settings=$terminal.INI
+run_dir=$(mktemp -d "${TMPDIR:-/tmp}/ovex-run.XXXXXX")
+ports=$run_dir/ports
+mkdir -p "$ports"
+sim_pid=
+
+stop_simulator() {
+    if [ -n "$sim_pid" ] && kill -0 "$sim_pid" 2>/dev/null; then
+        kill "$sim_pid" 2>/dev/null || true
+        # It removes COM7 and ends at once; do not wait for ever if it does not.
+        for _ in $(seq 50); do
+            kill -0 "$sim_pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -9 "$sim_pid" 2>/dev/null || true
+    fi
+    rm -rf "$run_dir"
+}
+trap stop_simulator EXIT
+
+echo "== starting the simulated controller as COM7 (log: $run_dir/miv-sim.log)"
+"$simulator" --ports-dir "$ports" --port COM7 >"$run_dir/miv-sim.log" 2>&1 &
+sim_pid=$!
+for _ in $(seq 100); do
+    [ -e "$ports/COM7" ] && break
+    kill -0 "$sim_pid" 2>/dev/null || break
+    sleep 0.1
+done
+if [ ! -e "$ports/COM7" ]; then
+    echo "The simulated controller did not publish COM7:" >&2
+    cat "$run_dir/miv-sim.log" >&2
+    exit 1
+fi
+
+# The terminal opens the port its settings name; a first run gets COM7, an existing file is left as it is.
+if [ ! -e "$settings" ]; then
+    printf '[com]\ncom=COM7\nopen=1\n' >"$settings"
+    echo "== settings file $settings made, naming COM7"
+fi
+
+export OVEX_PORTS_DIR=$ports
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    echo "== starting the terminal; close its main window to end"
+    "$terminal"
+    exit 0
+fi
+
+shots=build/screenshots
+seconds=${OVEX_RUN_SECONDS:-30}
+rm -f "$shots"/main.png "$shots"/terminal.png
+echo "== no display: running the terminal on a virtual display for at most $seconds s"
+status=0
+OVEX_SCREENSHOT_DIR=$shots OVEX_SCREENSHOT_SECONDS=$seconds QT_QPA_PLATFORM=xcb \
+    timeout --kill-after=5 $((seconds + 30)) \
+    xvfb-run --auto-servernum --server-args="-screen 0 1920x1080x24" "$terminal" || status=$?
+if [ "$status" -ne 0 ]; then
+    echo "The terminal did not connect to the simulated controller (exit $status). Simulator log:" >&2
+    tail -n 20 "$run_dir/miv-sim.log" >&2
+    exit 1
+fi
+for shot in main terminal; do
+    if [ ! -s "$shots/$shot.png" ]; then
+        echo "No screenshot $shots/$shot.png" >&2
+        exit 1
+    fi
+done
+echo "== the terminal connected to the simulated controller; frames it saw:"
+head -n 8 "$run_dir/miv-sim.log"
+echo "== screenshots: $shots/main.png $shots/terminal.png"
