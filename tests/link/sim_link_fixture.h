@@ -156,16 +156,19 @@ private:
         const std::uint32_t wanted =
             serial_.rx_count() + static_cast<std::uint32_t>(std::exchange(reply_due_, 0));
         bool line_ok = true;
+        // Ticks here come much faster than every 10 ms: the watcher must also have finished the write, or
+        // a keep-alive 50 ticks later could find the hand-over still busy and be refused.
         const bool served = eventually([&] {
             line_ok = pty_.pump(engine_);
-            return !line_ok ||
-                   (engine_.stats().frames_received == port_.frames_written && serial_.rx_count() >= wanted);
+            return !line_ok || (engine_.stats().frames_received == port_.frames_written &&
+                                serial_.rx_count() >= wanted && serial_.watcher().write_busy.load() == 0);
         });
         ASSERT_TRUE(line_ok) << "the simulator's pseudo-terminal failed";
         ASSERT_TRUE(served) << "tick " << ticks_ << ": the controller took "
                             << engine_.stats().frames_received << " of " << port_.frames_written
                             << " frames; " << serial_.rx_count() << " of " << wanted
-                            << " bytes in the receive buffer";
+                            << " bytes in the receive buffer; write hand-over busy "
+                            << int(serial_.watcher().write_busy.load());
     }
 
     void note_calls() {
