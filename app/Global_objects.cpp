@@ -2,13 +2,15 @@
 
 namespace ovex {
 
-// The link only keeps a reference to the settings store, built just after it; it first reads the settings on
-// the first tick, long after every global object exists.
+// The settings store lives in the service object, built after the link; the link gets it once it exists.
 Global_objects::Global_objects()
-    : link(link_port, service.ini, trace, counter), flash(box), service(link, flash, transfer) {}
+    : link(link_port, trace, counter), flash(box), service(link, flash, transfer) {
+    link.bind_settings(service.ini);
+}
 
 Global_objects::Global_objects(std::string settings_path)
-    : link(link_port, service.ini, trace, counter), flash(box),
-      service(link, flash, transfer, std::move(settings_path)) {}
+    : link(link_port, trace, counter), flash(box), service(link, flash, transfer, std::move(settings_path)) {
+    link.bind_settings(service.ini);
+}
 
 } // namespace ovex

@@ -8,7 +8,10 @@
 namespace ovex {
 
 komunikace::komunikace(Link_port& port, Tini_file& settings, Frame_trace& trace, Frame_counter& counter)
-    : port_(port), settings_(settings), trace_(trace), counter_(counter) {}
+    : port_(port), settings_(&settings), trace_(trace), counter_(counter) {}
+
+komunikace::komunikace(Link_port& port, Frame_trace& trace, Frame_counter& counter)
+    : port_(port), trace_(trace), counter_(counter) {}
 
 bool komunikace::send_frame(std::uint8_t command, const std::uint8_t* data, std::uint32_t length) {
     const bool sequenced = protocol2 == 1;

@@ -23,6 +23,10 @@ public:
 
     // Everything handed in must outlive the link.
     komunikace(Link_port& port, Tini_file& settings, Frame_trace& trace, Frame_counter& counter);
+    // For the program, whose settings store is built after the link: bind_settings before the first step.
+    // Until then the link reads the defaults and remembers nothing.
+    komunikace(Link_port& port, Frame_trace& trace, Frame_counter& counter);
+    void bind_settings(Tini_file& settings) { settings_ = &settings; }
     komunikace(const komunikace&) = delete;
     komunikace& operator=(const komunikace&) = delete;
 
@@ -84,7 +88,7 @@ private:
     void open_step();
 
     Link_port& port_;
-    Tini_file& settings_;
+    Tini_file* settings_ = nullptr;
     Frame_trace& trace_;
     Frame_counter& counter_;
 };

@@ -41,8 +41,10 @@ void komunikace::closed_step() {
     port_.open_port(line_rate);
     if (port_.is_open()) {
         link_state = open;
-        settings_.WriteString(settings_section, port_key, port_name);
-        settings_.WriteBool(settings_section, open_key, true);
+        if (settings_ != nullptr) {
+            settings_->WriteString(settings_section, port_key, port_name);
+            settings_->WriteBool(settings_section, open_key, true);
+        }
     }
 }
 
@@ -63,8 +65,8 @@ void komunikace::open_step() {
 }
 
 void komunikace::load_port_settings() {
-    port_name = settings_.ReadString(settings_section, port_key, "");
-    if (settings_.ReadBool(settings_section, open_key, true))
+    port_name = settings_ != nullptr ? settings_->ReadString(settings_section, port_key, "") : "";
+    if (settings_ == nullptr || settings_->ReadBool(settings_section, open_key, true))
         connect_request = 1;
     port_.clear_port_list();
     port_.build_port_list();

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the whole suite plainly and under ASan+UBSan, and
-# the serial tests under TSan, then each fuzz target for a bounded time (OVEX_FUZZ_SECONDS, 60 by default).
+# the serial and link tests under TSan, then each fuzz target for a bounded time (OVEX_FUZZ_SECONDS, 60 by default).
 # Exits non-zero when anything fails.
 #   --quick   the plain suite only
 set -euo pipefail
@@ -25,11 +25,11 @@ if [ "$quick" -eq 0 ]; then
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         ctest --test-dir build-asan --output-on-failure --parallel "$(nproc)" --timeout 600
 
-    echo "== TSan build and serial tests"
+    echo "== TSan build, serial and link tests"
     ovex_build build-tsan -DOVEX_SANITIZE=thread -DOVEX_BUILD_BENCH=OFF
     # Older TSan runtimes cannot map their shadow under a fully randomised address space.
     TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-        setarch "$(uname -m)" -R ctest --test-dir build-tsan -L serial --output-on-failure --timeout 600
+        setarch "$(uname -m)" -R ctest --test-dir build-tsan -L "serial|link" --output-on-failure --timeout 600
 
     echo "== fuzzing, ${OVEX_FUZZ_SECONDS:-60} s per target"
     CC=clang-14 CXX=clang++-14 ovex_build build-fuzz -DOVEX_FUZZ=ON -DOVEX_BUILD_TESTS=OFF -DOVEX_BUILD_BENCH=OFF
