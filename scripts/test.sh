@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the whole suite plainly and under ASan+UBSan, and
-# the serial and link tests under TSan, then each fuzz target for a bounded time (OVEX_FUZZ_SECONDS, 60 by default).
-# Exits non-zero when anything fails.
+# the serial and link tests under TSan, then each fuzz target for a bounded time (OVEX_FUZZ_SECONDS, 60 by
+# default). Exits non-zero when anything fails.
 #   --quick   the plain suite only
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,7 +26,7 @@ if [ "$quick" -eq 0 ]; then
         ctest --test-dir build-asan --output-on-failure --parallel "$(nproc)" --timeout 600
 
     echo "== TSan build, serial and link tests"
-    ovex_build build-tsan -DOVEX_SANITIZE=thread -DOVEX_BUILD_BENCH=OFF
+    ovex_build build-tsan -DOVEX_SANITIZE=thread -DOVEX_BUILD_BENCH=OFF -DOVEX_BUILD_UI=OFF
     # Older TSan runtimes cannot map their shadow under a fully randomised address space.
     TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
         setarch "$(uname -m)" -R ctest --test-dir build-tsan -L "serial|link" --output-on-failure --timeout 600
