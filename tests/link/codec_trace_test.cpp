@@ -1,5 +1,6 @@
 #include "log/Trace_log.h"
 #include "tests/link/codec_fixture.h"
+#include "tests/link/recording_panes.h"
 
 namespace ovex {
 namespace {
@@ -86,17 +87,6 @@ TEST_F(Trace, FramesTooShortForTheirFieldsReadNothingOutside) {
     EXPECT_EQ(trace_.texts, std::vector<std::string>{""});
 }
 
-class Window_panes : public Log_panes {
-public:
-    Trace_options trace_options() const override { return options; }
-    void append_log_line(std::string_view line) override { log.emplace_back(line); }
-    void append_text_line(std::string_view text) override { txt.emplace_back(text); }
-
-    Trace_options options;
-    std::vector<std::string> log;
-    std::vector<std::string> txt;
-};
-
 // The codec and the window's line builder together, as the program binds them.
 class Window_trace : public testing::Test {
 protected:
@@ -105,7 +95,7 @@ protected:
     }
 
     test::Fake_port port_;
-    Window_panes panes_;
+    test::Recording_panes panes_;
     Trace_log trace_{panes_};
     test::Recording_counter counter_;
     test::Temp_dir dir_;

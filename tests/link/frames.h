@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -55,6 +56,19 @@ inline std::vector<std::uint8_t> frame_with_length_field(std::uint16_t length) {
 
 inline std::vector<std::uint8_t> text_bytes(std::string_view text) {
     return {text.begin(), text.end()};
+}
+
+// The bytes [begin, end) of frame as the trace's hex column shows them: two upper-case digits and a blank
+// each.
+inline std::string hex_of(const Bytes& frame, std::size_t begin, std::size_t end) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (std::size_t index = begin; index < end; ++index) {
+        text += digits[frame[index] >> 4];
+        text += digits[frame[index] & 0x0F];
+        text += ' ';
+    }
+    return text;
 }
 
 } // namespace ovex::test

@@ -1,6 +1,7 @@
 #include "log/Trace_line.h"
 #include "log/Trace_log.h"
 #include "tests/link/frames.h"
+#include "tests/link/recording_panes.h"
 
 #include <gtest/gtest.h>
 
@@ -8,18 +9,8 @@ namespace ovex {
 namespace {
 
 using test::Bytes;
+using test::hex_of;
 using test::make_frame;
-
-std::string hex_of(const Bytes& frame, std::size_t begin, std::size_t end) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (std::size_t index = begin; index < end; ++index) {
-        text += digits[frame[index] >> 4];
-        text += digits[frame[index] & 0x0F];
-        text += ' ';
-    }
-    return text;
-}
 
 std::optional<std::string> line_for(const Bytes& frame, std::uint8_t direction, std::string_view label,
                                     std::string_view detail, const Trace_options& options) {
@@ -152,19 +143,8 @@ TEST(TraceLine, LongLinesAreCutAt1023Characters) {
     EXPECT_EQ(line->substr(1023 - detail.size()), detail);
 }
 
-class Recording_panes : public Log_panes {
-public:
-    Trace_options trace_options() const override { return options; }
-    void append_log_line(std::string_view line) override { log.emplace_back(line); }
-    void append_text_line(std::string_view text) override { txt.emplace_back(text); }
-
-    Trace_options options;
-    std::vector<std::string> log;
-    std::vector<std::string> txt;
-};
-
 TEST(TraceLog, ReadsTheBoxesForEveryFrameAndAppendsToThePanes) {
-    Recording_panes panes;
+    test::Recording_panes panes;
     Trace_log trace(panes);
     const Bytes ping = make_frame(1);
 

@@ -19,6 +19,7 @@ namespace ovex {
 namespace {
 
 using test::Bytes;
+using test::hex_of;
 using test::make_frame;
 
 // Lets the window's events run until done holds or the deadline passes.
@@ -30,17 +31,6 @@ bool wait_for(const std::function<bool()>& done) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
-}
-
-std::string hex_of(const Bytes& frame, std::size_t begin, std::size_t end) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (std::size_t index = begin; index < end; ++index) {
-        text += digits[frame[index] >> 4];
-        text += digits[frame[index] & 0x0F];
-        text += ' ';
-    }
-    return text;
 }
 
 std::vector<std::string> lines_of(const QPlainTextEdit* pane) {
