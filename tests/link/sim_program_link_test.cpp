@@ -1,62 +1,17 @@
 // The terminal's link against the miv-sim program itself, as a technician would run the two side by side.
 #include "tests/link/sim_link_fixture.h"
+#include "tests/sim/sim_process.h"
 
 #include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace ovex::test {
 namespace {
 
-// One miv-sim run with its output in a file; stopped by its PID, and killed if a test leaves it running.
-class Sim_program {
-public:
-    Sim_program(const std::filesystem::path& out, std::vector<std::string> args) {
-        args.insert(args.begin(), MIV_SIM_PROGRAM);
-        std::vector<char*> argv;
-        for (auto& arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Sim_program() {
-        if (pid_ > 0 && !ended_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    Sim_program(const Sim_program&) = delete;
-    Sim_program& operator=(const Sim_program&) = delete;
-
-    bool started() const { return pid_ > 0; }
-    // SIGTERM, then its exit code once it has ended; -1 when it does not end cleanly in time.
-    int stop() {
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        eventually([&] { return ended_ || (ended_ = ::waitpid(pid_, &status, WNOHANG) == pid_); });
-        return ended_ && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    bool ended_ = false;
-};
-
 TEST(LinkOnSimProgram, ConnectsByItselfToTheConfiguredPortAndGetsTheEchoText) {
     Ports_dir ports;
     Temp_dir dir;
-    Sim_program sim(dir / "sim.txt",
-                    {"--ports-dir", ports.path().string(), "--port", "COM7", "--text-every", "0"});
+    sim::test::Sim_process sim(dir / "sim.txt",
+                               {"--ports-dir", ports.path().string(), "--port", "COM7", "--text-every", "0"});
     ASSERT_TRUE(sim.started());
     ASSERT_TRUE(eventually([] { return serial::probe_port("COM7"); })) << read_file(dir / "sim.txt");
 
@@ -92,7 +47,8 @@ TEST(LinkOnSimProgram, ConnectsByItselfToTheConfiguredPortAndGetsTheEchoText) {
         EXPECT_EQ(settings.ReadString("com", "com", ""), "COM7");
     }
 
-    EXPECT_EQ(sim.stop(), 0);
+    sim.signal(SIGTERM);
+    EXPECT_EQ(sim.exit_code(), 0);
     const std::string printed = read_file(dir / "sim.txt");
     EXPECT_NE(printed.find("<- P_ECHO\n"), std::string::npos) << printed;
     EXPECT_NE(printed.find("-> P_ECHO_A \"MIV-SIM 1.0\""), std::string::npos) << printed;

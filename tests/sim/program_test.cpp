@@ -1,4 +1,5 @@
 // The miv-sim program as a terminal meets it: a COMn entry in a ports folder that leads to a pseudo-terminal.
+#include "tests/sim/sim_process.h"
 #include "tests/sim/wire.h"
 #include "tests/support/temp_dir.h"
 
@@ -16,8 +17,6 @@
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace ovex::sim::test {
 namespace {
@@ -50,52 +49,6 @@ bool absent(const fs::path& entry) {
     std::error_code error;
     return !fs::exists(fs::symlink_status(entry, error));
 }
-
-// One miv-sim run, its output kept in a file. Killed if a test leaves it running.
-class Sim_process {
-public:
-    Sim_process(const fs::path& out, std::vector<std::string> args, std::vector<std::string> env = {}) {
-        args.insert(args.begin(), MIV_SIM_PROGRAM);
-        std::vector<char*> argv;
-        for (auto& arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        for (char** item = environ; *item != nullptr; ++item) {
-            if (!std::string(*item).starts_with("OVEX_PORTS_DIR="))
-                env.emplace_back(*item);
-        }
-        std::vector<char*> envp;
-        for (auto& item : env)
-            envp.push_back(item.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Sim_process() {
-        if (pid_ > 0 && !exited_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-
-    bool started() const { return pid_ > 0; }
-    void signal(int number) { ::kill(pid_, number); }
-    // The exit code once it has ended by itself within the limit; -1 otherwise.
-    int exit_code(std::chrono::milliseconds limit = 10s) {
-        within(limit, [&] { return exited_ || (exited_ = ::waitpid(pid_, &status_, WNOHANG) == pid_); });
-        return exited_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int status_ = 0;
-    bool exited_ = false;
-};
 
 // The terminal's end, opened the plain POSIX way.
 class Port {
