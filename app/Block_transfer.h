@@ -13,6 +13,8 @@ public:
     virtual void on_write_reply() = 0;
     // One step, on every tick.
     virtual void step() = 0;
+    // From the start of a transfer until it has ended.
+    virtual bool busy() const = 0;
 };
 
 } // namespace ovex

@@ -73,6 +73,7 @@ public:
         if (target_ != nullptr)
             target_->step();
     }
+    bool busy() const override { return target_ != nullptr && target_->busy(); }
 
 private:
     Block_transfer* target_ = nullptr;

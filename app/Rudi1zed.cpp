@@ -56,6 +56,14 @@ std::string Rudi1zed::port_state_text() const {
     return link_.port_state_text();
 }
 
+bool Rudi1zed::is_open() const {
+    return link_.is_open();
+}
+
+bool Rudi1zed::busy() const {
+    return transfer_.busy();
+}
+
 void Rudi1zed::refresh_port_list(List_control& box) {
     link_.fill_port_list(box);
 }

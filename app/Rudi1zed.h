@@ -28,6 +28,9 @@ public:
     // The port at 115200 baud; an open port is closed.
     void select_port(const std::string& name);
     std::string port_state_text() const;
+    bool is_open() const;
+    // A memory-image transfer is running.
+    bool busy() const;
     // Fills box when the port list has changed, and shows a pending selection.
     void refresh_port_list(List_control& box);
     // command 0 to 127.

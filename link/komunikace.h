@@ -54,6 +54,7 @@ public:
     void load_port_settings();
     void select_port(const std::string& name, std::uint32_t baud_rate);
     std::string port_state_text() const;
+    bool is_open() const;
     void fill_port_list(List_control& box);
 
     // Shared with the link manager, in declaration order.

@@ -78,6 +78,10 @@ void komunikace::select_port(const std::string& name, std::uint32_t baud_rate) {
     port_.select_by_name(name);
 }
 
+bool komunikace::is_open() const {
+    return port_.is_open();
+}
+
 std::string komunikace::port_state_text() const {
     return port_.state_text() + "  " + std::string(echo());
 }

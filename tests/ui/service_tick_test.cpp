@@ -42,6 +42,7 @@ public:
     void on_read_reply() override { read_replies.push_back(seen_now(tick_, *link)); }
     void on_write_reply() override { write_replies.push_back(seen_now(tick_, *link)); }
     void step() override { ++steps; }
+    bool busy() const override { return false; }
 
     const komunikace* link = nullptr;
     std::vector<Seen> read_replies;
