@@ -5,6 +5,15 @@ namespace ovex {
 Program_windows::Program_windows(Global_objects& globals, Signal_service& signal_service)
     : SDIAppForm(globals.service, signal_service, globals.box), log_win(globals.service.ini),
       globals_(globals) {
+    bind();
+}
+
+Program_windows::Program_windows(Global_objects& globals)
+    : SDIAppForm(globals.service, globals.box), log_win(globals.service.ini), globals_(globals) {
+    bind();
+}
+
+void Program_windows::bind() {
     SDIAppForm.set_about_box(&AboutBox);
     globals_.trace.bind(&log_win.frame_trace());
     globals_.progress.bind(&progress_win);

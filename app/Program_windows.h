@@ -18,6 +18,8 @@ class Program_windows {
 public:
     // signal_service serves the live signals in the tick; it must outlive the windows.
     Program_windows(Global_objects& globals, Signal_service& signal_service);
+    // The main window serves the live signals itself.
+    explicit Program_windows(Global_objects& globals);
     ~Program_windows();
     Program_windows(const Program_windows&) = delete;
     Program_windows& operator=(const Program_windows&) = delete;
@@ -32,6 +34,8 @@ public:
     Tprogress_win progress_win;
 
 private:
+    void bind();
+
     Global_objects& globals_;
 };
 

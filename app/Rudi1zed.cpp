@@ -76,6 +76,18 @@ void Rudi1zed::frame_done() {
     link_.frame_done();
 }
 
+std::uint8_t Rudi1zed::command_number() const {
+    return link_.command_number();
+}
+
+std::uint32_t Rudi1zed::data_length() const {
+    return link_.data_length();
+}
+
+void Rudi1zed::read_data(std::uint8_t* buffer, std::uint32_t offset, std::uint32_t count) const {
+    link_.read_data(buffer, offset, count);
+}
+
 bool Rudi1zed::load_file(const std::string& file_name, const T_segment& windows) {
     return flash_.load_file(file_name, windows);
 }

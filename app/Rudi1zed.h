@@ -43,6 +43,11 @@ public:
     std::uint32_t used_end(std::uint32_t minimum) const;
     void clear();
 
+    // The received frame that waits for the main window.
+    std::uint8_t command_number() const;
+    std::uint32_t data_length() const;
+    void read_data(std::uint8_t* buffer, std::uint32_t offset, std::uint32_t count) const;
+
     Tini_file ini;
 
 private:

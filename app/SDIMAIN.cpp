@@ -264,6 +264,7 @@ void TSDIAppForm::connect_handlers() {
 void TSDIAppForm::FormCreate() {
     german_ = service_.ini.ReadBool("main", "nemecky", true);
     nemecke_texty->setChecked(german_);
+    build_signal_display();
     set_language_captions();
 }
 
@@ -289,6 +290,7 @@ void TSDIAppForm::set_language_captions() {
             button->setText(text);
         }
     }
+    signal_display.relabel(german_, true);
 }
 
 void TSDIAppForm::Timer1Timer() {

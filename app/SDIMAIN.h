@@ -6,6 +6,7 @@
 #include "app/Signal_service.h"
 #include "link/Frame_counter.h"
 #include "log/Message_box.h"
+#include "signals/Tsignalypc.h"
 
 // Qt after the core: its keyword macros would otherwise rewrite core names such as T_segment::slots.
 #include <QMainWindow>
@@ -46,6 +47,8 @@ public:
     // All three must outlive the window.
     TSDIAppForm(Rudi1zed& service, Signal_service& signal_service, Message_box& box,
                 QWidget* parent = nullptr);
+    // The window serves the live signals itself (SDIMAIN_signals.cpp).
+    TSDIAppForm(Rudi1zed& service, Message_box& box, QWidget* parent = nullptr);
     ~TSDIAppForm() override;
 
     // Shows a file dialog as it is set up and gives the chosen file, or nothing when it was cancelled. The
@@ -63,6 +66,14 @@ public:
 
     // The service tick.
     void Timer1Timer();
+
+    // Live signals (SDIMAIN_signals.cpp).
+    std::uint16_t tick_count = 0;
+    Tsignalypc signal_display;
+    // The periodic request for signal block 1 or 2.
+    void exchange_block(int block);
+    // Stores the signal block that waits into the display.
+    void take_block();
 
     QToolBar* ToolBar1;
     QFrame* Panel2;
@@ -131,6 +142,8 @@ private:
     void connect_handlers();
 
     void FormCreate();
+    void build_signal_display();
+    void poll_signals();
     void set_language_captions();
     void com_numberChange(int index);
     void config_cti_souborClick();
@@ -150,6 +163,18 @@ private:
     QDialog* about_box_ = nullptr;
     Dialog_runner run_dialog_ = run_modal;
     bool german_ = true;
+
+    // The polling and the scheme caption, for a window that serves its signals itself.
+    class Own_signals final : public Signal_service {
+    public:
+        explicit Own_signals(TSDIAppForm& form) : form_(form) {}
+        void take_block() override { form_.take_block(); }
+        void poll() override { form_.poll_signals(); }
+
+    private:
+        TSDIAppForm& form_;
+    };
+    Own_signals own_signals_{*this};
 };
 
 } // namespace ovex

@@ -18,8 +18,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("OVEX terminal"));
     ovex::bind_decimal_separator(QLocale());
 
-    ovex::No_signal_service signal_service;
-    ovex::Program_windows windows(globals, signal_service);
+    ovex::Program_windows windows(globals);
     QObject::connect(&windows.SDIAppForm, &ovex::TSDIAppForm::closed, &application, &QCoreApplication::quit);
     windows.show();
 

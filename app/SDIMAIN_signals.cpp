@@ -1,0 +1,85 @@
+// The main window's share of the live signals: the display on the window, the periodic block requests, the
+// replies taken into the display and the scheme caption.
+#include "app/SDIMAIN.h"
+
+#include <QLabel>
+
+#include <array>
+
+namespace ovex {
+
+namespace {
+
+constexpr int display_left = 30;
+constexpr int display_top = 180;
+constexpr bool compact_rows = true;
+// Block 1 goes out every 50 ticks, block 2 halfway between.
+constexpr std::uint16_t block_1_tick = 50;
+constexpr std::uint16_t block_2_tick = 25;
+
+constexpr std::uint8_t read_command(int block) {
+    return block == 1 ? 12 : 19;
+}
+
+constexpr std::uint8_t write_command(int block) {
+    return block == 1 ? 11 : 18;
+}
+
+constexpr std::uint8_t reply_command(int block) {
+    return block == 1 ? 13 : 20;
+}
+
+} // namespace
+
+TSDIAppForm::TSDIAppForm(Rudi1zed& service, Message_box& box, QWidget* parent)
+    : TSDIAppForm(service, own_signals_, box, parent) {}
+
+void TSDIAppForm::build_signal_display() {
+    signal_display.build(centralWidget(), display_left, display_top, german_, client_height, compact_rows);
+}
+
+void TSDIAppForm::poll_signals() {
+    ++tick_count;
+    if (tick_count >= block_1_tick) {
+        tick_count = 0;
+        exchange_block(1);
+    } else if (tick_count == block_2_tick) {
+        exchange_block(2);
+    }
+    const QString caption = QString::fromLatin1(german_ ? "HYDRAULIK NR " : "SCHEMA ") +
+                            QString::number(signal_display.scheme_number());
+    if (schema->text() != caption) {
+        schema->setText(caption);
+        schema->adjustSize();
+    }
+}
+
+void TSDIAppForm::exchange_block(int block) {
+    if (service_.busy() || !isVisible() || !service_.is_open())
+        return;
+    if (signal_display.write_pending())
+        service_.send(write_command(block), signal_display.block_data(block),
+                      static_cast<std::uint32_t>(Tsignalypc::block_bytes(block)));
+    else
+        service_.send(read_command(block), nullptr, 0);
+}
+
+void TSDIAppForm::take_block() {
+    const std::uint8_t command = service_.command_number();
+    for (const int block : {1, 2}) {
+        if (command != reply_command(block))
+            continue;
+        // A reply of any other length is not this block: the display keeps what it shows.
+        if (service_.data_length() != static_cast<std::uint32_t>(Tsignalypc::block_bytes(block)))
+            return;
+        const int first = Tsignalypc::block_first(block);
+        for (int k = 0; k < Tsignalypc::block_count(block); ++k) {
+            std::array<std::uint8_t, 4> bytes{};
+            service_.read_data(bytes.data(), static_cast<std::uint32_t>(4 * k), 4);
+            signal_display.store_received(T_signal::from_bytes(bytes.data()), first + k);
+        }
+        signal_display.refresh_from_received();
+    }
+}
+
+} // namespace ovex

@@ -1,0 +1,255 @@
+#include "signals/TconfEdit.h"
+
+#include "signals/Signal_words.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPalette>
+
+#include <cmath>
+#include <optional>
+
+namespace ovex {
+
+namespace {
+
+constexpr int gap = 5;
+constexpr int box_width = 20;
+constexpr int box_advance = 25;
+constexpr int label_width = 200;
+constexpr int small_height = 16;
+constexpr int text_drop = 4; // the box and the label sit a little lower than the edit
+
+constexpr float signal_minimum = -500.0f;
+constexpr float signal_maximum = 10000.0f;
+constexpr float nudge_step = 0.1f;
+
+// A number as the user's locale writes it, decimal separator included.
+std::optional<float> read_number(const QString& text) {
+    QLocale locale;
+    locale.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    const float number = locale.toFloat(text, &ok);
+    if (!ok || !std::isfinite(number))
+        return std::nullopt;
+    return number;
+}
+
+QString fixed_one_decimal(float number) {
+    return QLocale().toString(number, 'f', 1);
+}
+
+void paint(QWidget* control, QPalette::ColorRole role, const QColor& colour) {
+    if (control->palette().color(role) == colour)
+        return;
+    QPalette palette = control->palette();
+    palette.setColor(role, colour);
+    control->setPalette(palette);
+}
+
+// An edit or a drop-down list: its entry area, and the face of a list that cannot be typed into.
+void paint_entry(QWidget* control, const QColor& colour) {
+    paint(control, QPalette::Base, colour);
+    if (qobject_cast<QComboBox*>(control) != nullptr)
+        paint(control, QPalette::Button, colour);
+}
+
+void paint_label(QLabel* label, const QColor& colour) {
+    label->setAutoFillBackground(true);
+    paint(label, QPalette::Window, colour);
+}
+
+QComboBox* chooser(QWidget* owner, int left, int top, bool hidden) {
+    auto* box = new QComboBox(owner);
+    box->setGeometry(left, top, TconfEdit::control_width, TconfEdit::row_height);
+    box->setVisible(!hidden);
+    return box;
+}
+
+template <std::size_t count>
+void add_words(QComboBox* box, const std::array<std::string_view, count>& words) {
+    for (const std::string_view word : words)
+        box->addItem(QString::fromLatin1(word.data(), static_cast<qsizetype>(word.size())));
+}
+
+// The placeholders that leave the edit red: the check that follows them finds no number.
+bool leaves_colour(const T_signal& record) {
+    const int state = record.state();
+    return state == state_nein || state == state_chyb || state == state_nepr;
+}
+
+// A focus change inside the window; the window itself losing the focus leaves the entry alone.
+bool focus_left_control(const QEvent& event) {
+    const Qt::FocusReason reason = static_cast<const QFocusEvent&>(event).reason();
+    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+}
+
+} // namespace
+
+const QColor TconfEdit::red{255, 0, 0};
+const QColor TconfEdit::yellow{255, 255, 0};
+const QColor TconfEdit::lime{0, 255, 0};
+const QColor TconfEdit::sky_blue{166, 202, 240};
+
+QColor TconfEdit::window_colour() {
+    return QGuiApplication::palette().color(QPalette::Base);
+}
+
+// The row is a child of the owner made before its controls, so it ends before them and no event of a
+// control being destroyed reaches it.
+TconfEdit::TconfEdit(std::uint8_t kind, QWidget* owner, int left, int top, bool hide_choosers)
+    : QObject(owner), kind_(kind), next_top_(top + row_height) {
+    int x = left;
+    value_edit = new QLineEdit(owner);
+    value_edit->setGeometry(x, top, control_width, row_height);
+    x += control_width + gap;
+    kind_chooser = chooser(owner, x, top, hide_choosers);
+    if (!hide_choosers)
+        x += control_width + gap;
+    state_chooser = chooser(owner, x, top, hide_choosers);
+    if (!hide_choosers)
+        x += control_width + gap;
+    add_words(kind_chooser, kind_words);
+    add_words(state_chooser, state_words);
+    force_box = new QCheckBox(owner);
+    force_box->setGeometry(x, top + text_drop, box_width, small_height);
+    x += box_advance;
+    name_label = new QLabel(QStringLiteral("...."), owner);
+    name_label->setGeometry(x, top + text_drop, label_width, small_height);
+    connect_events();
+}
+
+void TconfEdit::connect_events() {
+    connect(value_edit, &QLineEdit::textChanged, this, [this] { check(); });
+    connect(kind_chooser, &QComboBox::activated, this, [this] { check(); });
+    connect(state_chooser, &QComboBox::activated, this, [this] { check(); });
+    connect(force_box, &QCheckBox::clicked, this, [this] { check(); });
+    for (QObject* control : {static_cast<QObject*>(value_edit), static_cast<QObject*>(kind_chooser),
+                             static_cast<QObject*>(state_chooser), static_cast<QObject*>(force_box),
+                             static_cast<QObject*>(name_label)})
+        control->installEventFilter(this);
+}
+
+bool TconfEdit::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (watched == value_edit)
+            return nudge(static_cast<const QKeyEvent&>(*event));
+        break;
+    case QEvent::FocusOut:
+        if (watched != name_label && focus_left_control(*event))
+            take();
+        break;
+    case QEvent::MouseButtonRelease:
+        if (watched == name_label)
+            toggle();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void TconfEdit::configure_as_signal(bool editable, T_signal* record, const QString& name) {
+    kind_ = signal_kind;
+    minimum_ = signal_minimum;
+    maximum_ = signal_maximum;
+    scale_ = 1.0f;
+    editable_ = editable;
+    record_ = record;
+    name_label->setText(name);
+}
+
+void TconfEdit::show() {
+    if (record_ == nullptr)
+        return;
+    // Writing the text runs the check, which may redraw the row and change the record's force byte: read
+    // the record afresh after it.
+    if (const std::optional<std::string> text = record_->value_text()) {
+        value_edit->setText(QString::fromStdString(*text));
+        if (!leaves_colour(*record_))
+            paint_entry(value_edit, window_colour());
+    }
+    const T_signal& record = *record_;
+    if (record.kind() == kind_onoff)
+        paint_label(name_label, record.on_off().on() && record.state() == state_ok ? lime : sky_blue);
+    kind_chooser->setCurrentIndex(record.kind());
+    state_chooser->setCurrentIndex(record.state());
+    paint_entry(kind_chooser, window_colour());
+    paint_entry(state_chooser, window_colour());
+    force_box->setChecked(record.force() != 0);
+    last_force_ = force_box->isChecked();
+}
+
+void TconfEdit::check_or_take(bool taking) {
+    if (!editable_ || record_ == nullptr) {
+        show();
+        return;
+    }
+    T_signal& record = *record_;
+    std::optional<float> typed = read_number(value_edit->text());
+    std::optional<T_teplota> tenths;
+    if (typed) {
+        *typed *= scale_;
+        // Tenths that do not fit the record would wrap round into another value: such a text is invalid.
+        if (*typed >= minimum_ && *typed <= maximum_)
+            tenths = T_teplota::from_degrees(*typed);
+    }
+    if (!tenths)
+        paint_entry(value_edit, red);
+
+    const bool was_forced = last_force_;
+    last_force_ = force_box->isChecked();
+    record.set_force(last_force_ ? 1 : 0);
+    if (last_force_ && !was_forced)
+        state_chooser->setCurrentIndex(state_ok);
+
+    if (tenths && taking) {
+        record.set_value(tenths->value);
+        record.set_kind(static_cast<std::uint8_t>(kind_chooser->currentIndex()));
+        record.set_state(static_cast<std::uint8_t>(state_chooser->currentIndex()));
+        show();
+    }
+    if (tenths)
+        paint_entry(value_edit,
+                    static_cast<float>(record.value()) * 0.1f == *typed ? window_colour() : yellow);
+    paint_entry(kind_chooser, kind_chooser->currentIndex() == record.kind() ? window_colour() : yellow);
+    paint_entry(state_chooser, state_chooser->currentIndex() == record.state() ? window_colour() : yellow);
+}
+
+bool TconfEdit::nudge(const QKeyEvent& key) {
+    const std::optional<float> number = read_number(value_edit->text());
+    bool swallowed = false;
+    std::optional<float> value = number;
+    if (number) {
+        const QString text = key.text();
+        const bool up = text == QLatin1String("w") || text == QLatin1String("q");
+        const bool down = text == QLatin1String("s") || text == QLatin1String("a");
+        if (up || down) {
+            swallowed = true;
+            value = *number + (up ? nudge_step : -nudge_step);
+            value_edit->setText(fixed_one_decimal(*value));
+            take();
+        }
+    }
+    const bool fits = value && *value >= minimum_ && *value <= maximum_ && T_teplota::from_degrees(*value);
+    paint_entry(value_edit, fits ? window_colour() : red);
+    return swallowed;
+}
+
+void TconfEdit::toggle() {
+    if (record_ == nullptr || record_->kind() != kind_onoff)
+        return;
+    value_edit->setText(value_edit->text() != QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("0"));
+    take();
+}
+
+} // namespace ovex
+
+#include "moc_TconfEdit.cpp"

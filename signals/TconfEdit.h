@@ -1,0 +1,80 @@
+#pragma once
+
+#include "signals/T_signal.h"
+
+// Qt after the core: its keyword macros would otherwise rewrite core names.
+#include <QColor>
+#include <QObject>
+
+#include <cstdint>
+
+class QCheckBox;
+class QComboBox;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QWidget;
+
+namespace ovex {
+
+// One line of the signal display: a value edit, the kind and state choosers, the force box and the name
+// label, bound to one signal record. The row writes only into that record. Its controls stand on the owner
+// window and end with it; so does the row itself.
+class TconfEdit final : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr std::uint8_t signal_kind = 6;
+    static constexpr int row_height = 20;
+    static constexpr int control_width = 65;
+
+    static const QColor red;
+    static const QColor yellow;
+    static const QColor lime;
+    static const QColor sky_blue;
+    // The system's background for entries.
+    static QColor window_colour();
+
+    // Hidden choosers take no room: the force box follows the edit at left + 70, the label at left + 95.
+    TconfEdit(std::uint8_t kind, QWidget* owner, int left, int top, bool hide_choosers);
+
+    // Binds the row to record as an editable signal row (or not) with the name shown; does not redraw it.
+    void configure_as_signal(bool editable, T_signal* record, const QString& name);
+    // Redraws the row from its record.
+    void show();
+    // Validates the controls against the record; the force box is taken at once all the same.
+    void check() { check_or_take(false); }
+    // Validates and, when the entry is valid, writes it into the record.
+    void take() { check_or_take(true); }
+    int next_top() const { return next_top_; }
+
+    bool editable() const { return editable_; }
+    const T_signal* record() const { return record_; }
+
+    QLineEdit* value_edit;
+    QComboBox* kind_chooser;
+    QComboBox* state_chooser;
+    QCheckBox* force_box;
+    QLabel* name_label;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void check_or_take(bool taking);
+    // True when the key is swallowed.
+    bool nudge(const QKeyEvent& key);
+    void toggle();
+    void connect_events();
+
+    float minimum_ = 0.0f;
+    float maximum_ = 0.0f;
+    float scale_ = 1.0f;
+    std::uint8_t kind_;
+    bool editable_ = false;
+    T_signal* record_ = nullptr;
+    int next_top_;
+    bool last_force_ = false;
+};
+
+} // namespace ovex

@@ -1,0 +1,175 @@
+#include "signals/Tsignalypc.h"
+
+#include "signals/Signal_catalogue.h"
+#include "signals/TconfEdit.h"
+
+#include <QLabel>
+#include <QPalette>
+#include <QWidget>
+
+#include <span>
+
+namespace ovex {
+
+namespace {
+
+// One table for compact rows and one for full rows; this terminal uses the same places for both.
+constexpr Tblok compact_panels[panel_count] = {
+    {0, 0, 0, "TEPLOTY", "TEMPERATUREN"},
+    {35, 350, 0, "VÝSTUPY", "AUSGÄNGE"},
+    {25, 350, 370, "VSTUPY", "EINGÄNGE"},
+    {61, 700, 0, "SIGNÁLY", "INFO"},
+    {0, 0, 0, "", ""},
+};
+constexpr Tblok full_panels[panel_count] = {
+    {0, 0, 0, "TEPLOTY", "TEMPERATUREN"},
+    {35, 350, 0, "VÝSTUPY", "AUSGÄNGE"},
+    {25, 350, 370, "VSTUPY", "EINGÄNGE"},
+    {61, 700, 0, "SIGNÁLY", "INFO"},
+    {0, 0, 0, "", ""},
+};
+
+// Rows of each panel, top to bottom. Panel 0 leaves a gap after signal 17; panel 3 starts a second column
+// after signal 86.
+constexpr int panel_0_rows[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 80, 81, 82};
+constexpr int panel_1_rows[] = {35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 59, 60};
+constexpr int panel_2_rows[] = {25, 26, 27};
+constexpr int panel_3_rows[] = {61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75,
+                                76, 77, 78, 83, 84, 85, 86, 28, 29, 30, 87, 88, 89, 49, 50};
+constexpr std::span<const int> panel_rows[panel_count] = {
+    panel_0_rows, panel_1_rows, panel_2_rows, panel_3_rows, {}};
+
+constexpr int panel_width = 330;
+constexpr int panel_height = 25;
+constexpr int caption_room = 30;
+constexpr int gap_after_17 = 10;
+constexpr int second_column_shift = 250;
+constexpr int second_column_top = 290;
+// A spare slot on screen, but the controller reports its hydraulic scheme there.
+constexpr int scheme_signal = 79;
+const QColor money_green{192, 220, 192};
+
+const Tblok* table(bool compact) {
+    return compact ? compact_panels : full_panels;
+}
+
+QString caption(const Tblok& blok, bool german) {
+    return QString::fromUtf8(german ? blok.german : blok.czech);
+}
+
+QString signal_name(int signal, bool german) {
+    const Signal_entry& entry = signal_catalogue()[static_cast<std::size_t>(signal)];
+    const std::string_view name = german ? entry.german : entry.czech;
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+bool spare(int signal) {
+    return is_spare_slot(signal_catalogue()[static_cast<std::size_t>(signal)]);
+}
+
+QLabel* make_panel(QWidget* owner, int x, int y, const QString& text) {
+    auto* panel = new QLabel(text, owner);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->setAlignment(Qt::AlignCenter);
+    panel->setGeometry(x - 2, y, panel_width, panel_height);
+    panel->setAutoFillBackground(true);
+    QPalette palette = panel->palette();
+    palette.setColor(QPalette::Window, money_green);
+    panel->setPalette(palette);
+    return panel;
+}
+
+} // namespace
+
+void Tsignalypc::build(QWidget* owner, int left, int top, bool german, int /*client_height*/, bool compact) {
+    const Tblok* bloks = table(compact);
+    for (int i = 0; i < panel_count; ++i) {
+        const Tblok& blok = bloks[i];
+        int x = left + blok.x_offset;
+        int y = top + blok.y_offset;
+        panels_[static_cast<std::size_t>(i)] = make_panel(owner, x, y, caption(blok, german));
+        if (blok.czech[0] != '\0')
+            y += caption_room;
+        else
+            panels_[static_cast<std::size_t>(i)]->setVisible(false);
+        for (const int signal : panel_rows[i]) {
+            build_row(owner, signal, x, y, german, compact);
+            if (i == 0 && signal == 17)
+                y += gap_after_17;
+            if (i == 3 && signal == 86) {
+                x += second_column_shift;
+                y = top + second_column_top;
+            }
+        }
+    }
+    write_pending_ = false;
+    built_ = true;
+}
+
+void Tsignalypc::build_row(QWidget* owner, int signal, int x, int& y, bool german, bool compact) {
+    auto* row = new TconfEdit(TconfEdit::signal_kind, owner, x, y, compact);
+    rows_[static_cast<std::size_t>(signal)] = row;
+    row->configure_as_signal(true, &shown_[signal], signal_name(signal, german));
+    row->show();
+    y = row->next_top();
+}
+
+void Tsignalypc::relabel(bool german, bool compact) {
+    if (!built_)
+        return;
+    for (int signal = 0; signal < signal_count; ++signal) {
+        if (!spare(signal))
+            rows_[static_cast<std::size_t>(signal)]->configure_as_signal(true, &shown_[signal],
+                                                                         signal_name(signal, german));
+    }
+    const Tblok* bloks = table(compact);
+    for (int signal = 0; signal < signal_count; ++signal) {
+        for (int i = 0; i < panel_count; ++i) {
+            if (bloks[i].first_signal == signal)
+                panels_[static_cast<std::size_t>(i)]->setText(caption(bloks[i], german));
+        }
+    }
+}
+
+void Tsignalypc::store_received(T_signal record, int index) {
+    received_.store_unless_forced(record, index);
+}
+
+void Tsignalypc::refresh_from_received() {
+    write_pending_ = false;
+    for (int signal = 0; signal < signal_count; ++signal) {
+        if (spare(signal))
+            continue;
+        if (shown_[signal].force() != 0 || received_[signal].force() != 0) {
+            // Forced, or released just now: the technician's record goes to the controller once more.
+            received_[signal] = shown_[signal];
+            write_pending_ = true;
+            continue;
+        }
+        shown_.store_unless_forced(received_[signal], signal);
+        if (TconfEdit* row = rows_[static_cast<std::size_t>(signal)])
+            row->show();
+    }
+}
+
+const std::uint8_t* Tsignalypc::block_data(int block) const {
+    return ovex::block_data(received_, block);
+}
+
+int Tsignalypc::block_first(int block) {
+    return ovex::block_first(block);
+}
+
+int Tsignalypc::block_count(int block) {
+    return ovex::block_count(block);
+}
+
+int Tsignalypc::block_bytes(int block) {
+    return ovex::block_bytes(block);
+}
+
+std::int16_t Tsignalypc::scheme_number() const {
+    return received_[scheme_signal].value();
+}
+
+} // namespace ovex

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "signals/T_signaly.h"
+
+#include <array>
+#include <cstdint>
+
+class QLabel;
+class QWidget;
+
+namespace ovex {
+
+class TconfEdit;
+
+// One captioned panel of the signal display.
+struct Tblok {
+    std::int8_t first_signal; // the panel's caption is re-set when relabelling reaches this signal
+    std::int32_t x_offset;
+    std::int32_t y_offset;
+    const char* czech; // UTF-8; empty: the panel is hidden
+    const char* german;
+};
+
+inline constexpr int panel_count = 5;
+
+// The live signals as rows of value editors under four captioned panels. It keeps the records shown (and
+// edited) on screen and the records last received, which for a forced signal are the technician's and which
+// every write to the controller carries.
+class Tsignalypc {
+public:
+    Tsignalypc() = default;
+    Tsignalypc(const Tsignalypc&) = delete;
+    Tsignalypc& operator=(const Tsignalypc&) = delete;
+
+    // Panels and rows on owner, which owns them; client_height is not used.
+    void build(QWidget* owner, int left, int top, bool german, int client_height, bool compact);
+    // Names and captions in the chosen language; nothing before the build.
+    void relabel(bool german, bool compact);
+
+    // One record of a reply; a forced entry keeps the technician's record.
+    void store_received(T_signal record, int index);
+    // After the last record of a reply: rows follow the received records, forced signals go the other way.
+    void refresh_from_received();
+    // The next periodic request must be a write.
+    bool write_pending() const { return write_pending_; }
+    // The received set's records of block 1 or 2, the data of a write.
+    const std::uint8_t* block_data(int block) const;
+    static int block_first(int block);
+    static int block_count(int block);
+    static int block_bytes(int block);
+    // The controller's hydraulic scheme, carried in signal 79.
+    std::int16_t scheme_number() const;
+
+    bool built() const { return built_; }
+    T_signaly& shown() { return shown_; }
+    const T_signaly& received() const { return received_; }
+    // Null for a spare slot and before the build.
+    TconfEdit* row(int signal) const { return rows_.at(static_cast<std::size_t>(signal)); }
+    QLabel* panel(int index) const { return panels_.at(static_cast<std::size_t>(index)); }
+
+private:
+    void build_row(QWidget* owner, int signal, int x, int& y, bool german, bool compact);
+
+    T_signaly shown_;
+    T_signaly received_;
+    std::array<TconfEdit*, signal_count> rows_{};
+    bool write_pending_ = false;
+    bool built_ = false;
+    std::array<QLabel*, panel_count> panels_{};
+};
+
+} // namespace ovex

@@ -1,0 +1,197 @@
+#include "signals/Decimal_separator.h"
+#include "signals/Signal_catalogue.h"
+#include "signals/TconfEdit.h"
+#include "signals/Tsignalypc.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace ovex {
+namespace {
+
+T_signal record_of(int kind, int state, std::int16_t value, std::uint8_t force = 0) {
+    T_signal record;
+    record.set_kind(static_cast<std::uint8_t>(kind));
+    record.set_state(static_cast<std::uint8_t>(state));
+    record.set_value(value);
+    record.set_force(force);
+    return record;
+}
+
+bool same_bytes(const T_signal& a, const T_signal& b) {
+    return std::memcmp(a.bytes(), b.bytes(), 4) == 0;
+}
+
+QString name_of(const Tsignalypc& display, int signal) {
+    return display.row(signal)->name_label->text();
+}
+
+// The display built as the main window builds it: left 30, top 180, compact rows.
+class Display : public testing::Test {
+protected:
+    void SetUp() override {
+        set_decimal_separator(".");
+        window.resize(1216, 700);
+    }
+
+    void build(bool german) { display.build(&window, 30, 180, german, 700, true); }
+
+    // A reply of block 1 or 2 in which signal s carries value_of(s), taken as the service loop takes it.
+    template <class Value_of> void reply(int block, Value_of value_of) {
+        for (int k = 0; k < Tsignalypc::block_count(block); ++k) {
+            const int signal = Tsignalypc::block_first(block) + k;
+            const int kind = signal_catalogue()[static_cast<std::size_t>(signal)].kind;
+            display.store_received(record_of(kind, state_ok, value_of(signal), 1), signal);
+        }
+        display.refresh_from_received();
+    }
+
+    void reply_all(int block, std::int16_t value) {
+        reply(block, [value](int) { return value; });
+    }
+
+    QWidget window;
+    Tsignalypc display;
+};
+
+TEST_F(Display, relabel_before_the_build_does_nothing_and_after_it_renames_rows_and_panels) {
+    display.relabel(true, true);
+    EXPECT_FALSE(display.built());
+    EXPECT_EQ(display.row(0), nullptr);
+    EXPECT_TRUE(window.findChildren<QWidget*>().isEmpty());
+
+    build(false);
+    ASSERT_TRUE(display.built());
+    EXPECT_EQ(name_of(display, 0), "TEPLOTA TUV");
+    EXPECT_EQ(display.panel(3)->text(), QString::fromUtf8("SIGNÁLY"));
+    reply_all(1, 215);
+
+    display.relabel(true, true);
+    struct Name {
+        int signal;
+        const char* german;
+        const char* czech;
+    };
+    for (const Name n :
+         {Name{0, "WW TEMPERATUR", "TEPLOTA TUV"}, Name{17, "TEPLOTA HUBICE     ", "TEPLOTA HUBICE   "},
+          Name{35, "RELAIS GEBLÄSE KESSEL", "RELÉ VENTILÁTOR KOTEL"},
+          Name{89, "TUV ZB. BLOK ", "TUV ZB. BLOK "}}) {
+        EXPECT_EQ(name_of(display, n.signal), QString::fromUtf8(n.german));
+    }
+    const char* german_panels[] = {"TEMPERATUREN", "AUSGÄNGE", "EINGÄNGE", "INFO", ""};
+    for (int i = 0; i < panel_count; ++i)
+        EXPECT_EQ(display.panel(i)->text(), QString::fromUtf8(german_panels[i])) << i;
+    EXPECT_EQ(display.row(0)->value_edit->text(), "21.5") << "the value stays";
+    EXPECT_TRUE(display.row(0)->editable());
+
+    display.relabel(false, true);
+    EXPECT_EQ(name_of(display, 35), QString::fromUtf8("RELÉ VENTILÁTOR KOTEL"));
+    EXPECT_EQ(display.panel(3)->text(), QString::fromUtf8("SIGNÁLY"));
+    EXPECT_EQ(display.panel(1)->text(), QString::fromUtf8("VÝSTUPY"));
+}
+
+TEST_F(Display, panels_and_rows_stand_where_the_main_window_puts_them) {
+    build(true);
+    const struct {
+        int left, top;
+        bool shown;
+    } panels[] = {{28, 180, true}, {378, 180, true}, {378, 550, true}, {728, 180, true}, {28, 180, false}};
+    for (int i = 0; i < panel_count; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(display.panel(i)->geometry(), QRect(panels[i].left, panels[i].top, 330, 25));
+        EXPECT_EQ(!display.panel(i)->isHidden(), panels[i].shown);
+        EXPECT_EQ(display.panel(i)->palette().color(QPalette::Window), QColor(192, 220, 192));
+    }
+    const struct {
+        int signal, left, top;
+    } rows[] = {{0, 30, 210},   {17, 30, 550},  {80, 30, 580},  {82, 30, 620},
+                {35, 380, 210}, {60, 380, 510}, {25, 380, 580}, {27, 380, 620},
+                {61, 730, 210}, {86, 730, 630}, {28, 980, 470}, {50, 980, 610}};
+    for (const auto& r : rows)
+        EXPECT_EQ(display.row(r.signal)->value_edit->pos(), QPoint(r.left, r.top)) << r.signal;
+
+    int rows_made = 0;
+    for (int signal = 0; signal < signal_count; ++signal) {
+        const bool spare = is_spare_slot(signal_catalogue()[static_cast<std::size_t>(signal)]);
+        EXPECT_EQ(display.row(signal) == nullptr, spare) << signal;
+        rows_made += spare ? 0 : 1;
+    }
+    EXPECT_EQ(rows_made, 70);
+    EXPECT_EQ(display.row(0)->value_edit->text(), "...") << "no reply yet";
+    EXPECT_EQ(display.row(28)->value_edit->text(), "   ");
+    EXPECT_TRUE(display.row(0)->kind_chooser->isHidden());
+}
+
+TEST_F(Display, a_block_2_reply_fills_signals_59_to_99_and_refreshes_every_row) {
+    build(false);
+    reply_all(1, 100);
+    reply(2, [](int signal) { return static_cast<std::int16_t>(signal * 10); });
+    EXPECT_EQ(display.row(59)->value_edit->text(), "59.0");
+    EXPECT_EQ(display.row(89)->value_edit->text(), "89.0");
+    EXPECT_EQ(display.row(61)->value_edit->text(), "1") << "an on/off row";
+    EXPECT_EQ(display.received()[99].value(), 990);
+    EXPECT_EQ(display.received()[58].value(), 100) << "block 1 untouched";
+    EXPECT_EQ(display.row(0)->value_edit->text(), "10.0");
+    EXPECT_EQ(display.received()[59].force(), 0) << "the incoming force byte is never stored";
+    EXPECT_FALSE(display.write_pending());
+}
+
+TEST_F(Display, a_spare_slot_is_never_refreshed_but_signal_79_carries_the_scheme) {
+    build(false);
+    const T_signal shown_79 = display.shown()[79];
+    reply(2, [](int signal) { return static_cast<std::int16_t>(signal == 79 ? 3 : 0); });
+    EXPECT_EQ(display.scheme_number(), 3);
+    EXPECT_TRUE(same_bytes(display.shown()[79], shown_79));
+    EXPECT_EQ(display.row(79), nullptr);
+    display.store_received(record_of(kind_tepl, state_ok, -2), 79);
+    EXPECT_EQ(display.scheme_number(), -2) << "read without scaling, signed";
+}
+
+TEST_F(Display, a_forced_row_is_written_until_one_refresh_after_its_release) {
+    build(false);
+    QWidget& owner = window;
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    reply_all(1, 0);
+    reply_all(2, 0);
+    ASSERT_FALSE(display.write_pending());
+
+    TconfEdit& relay = *display.row(36);
+    QTest::mouseClick(relay.force_box, Qt::LeftButton);
+    ASSERT_EQ(display.shown()[36].force(), 1);
+    QTest::mouseClick(relay.name_label, Qt::LeftButton);
+    ASSERT_EQ(display.shown()[36].value(), 10);
+
+    // The forced record goes out with every reply, of either block, and replies never overwrite it.
+    for (int block : {2, 1, 2}) {
+        SCOPED_TRACE(block);
+        reply_all(block, 0);
+        EXPECT_TRUE(display.write_pending());
+        EXPECT_TRUE(same_bytes(display.received()[36], display.shown()[36]));
+        EXPECT_EQ(display.received()[36].force(), 1);
+        EXPECT_EQ(display.received()[36].value(), 10);
+        EXPECT_EQ(relay.value_edit->text(), "1") << "the row keeps the technician's value";
+    }
+    EXPECT_EQ(display.block_data(1)[4 * 36 + 1], 1) << "the write carries the forced record";
+    EXPECT_EQ(display.block_data(1)[4 * 35 + 1], 0);
+
+    QTest::mouseClick(relay.force_box, Qt::LeftButton);
+    EXPECT_EQ(display.shown()[36].force(), 0);
+    reply_all(2, 0);
+    EXPECT_TRUE(display.write_pending()) << "the release itself goes out once";
+    EXPECT_EQ(display.received()[36].force(), 0);
+    reply_all(1, 0);
+    EXPECT_FALSE(display.write_pending());
+    EXPECT_EQ(relay.value_edit->text(), "0") << "the row follows the controller again";
+}
+
+} // namespace
+} // namespace ovex
