@@ -1,5 +1,7 @@
 #pragma once
 
+#include "flash/T_segment.h"
+
 namespace ovex {
 
 // The memory image's block transfer as the service tick drives it. The replies are read from the link's
@@ -7,6 +9,10 @@ namespace ovex {
 class Block_transfer {
 public:
     virtual ~Block_transfer() = default;
+    // Starts replace whatever operation runs; the blocks go out on the following steps.
+    virtual void mcu_read(const T_segment& windows) = 0;
+    virtual void mcu_write(const T_segment& windows) = 0;
+    virtual void mcu_verify(const T_segment& windows) = 0;
     // A frame with command number 6 (bootloader read answer).
     virtual void on_read_reply() = 0;
     // A frame with command number 8 (bootloader write answer).

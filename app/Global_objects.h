@@ -1,7 +1,9 @@
 #pragma once
 
+#include "app/Link_transfer.h"
 #include "app/Relays.h"
 #include "app/Rudi1zed.h"
+#include "flash/Flash_transfer.h"
 #include "flash/T_flash.h"
 #include "link/Serial_link_port.h"
 #include "link/komunikace.h"
@@ -35,6 +37,9 @@ public:
     Serial_link_port link_port{port};
     komunikace link;
     T_flash flash;
+    // The image's block transfer, which the transfer relay leads to.
+    Link_transfer transfer_link{link};
+    Flash_transfer flash_transfer{flash, transfer_link, progress, box};
     Rudi1zed service;
 };
 

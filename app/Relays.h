@@ -61,6 +61,18 @@ private:
 class Transfer_relay final : public Block_transfer {
 public:
     void bind(Block_transfer* target) { target_ = target; }
+    void mcu_read(const T_segment& windows) override {
+        if (target_ != nullptr)
+            target_->mcu_read(windows);
+    }
+    void mcu_write(const T_segment& windows) override {
+        if (target_ != nullptr)
+            target_->mcu_write(windows);
+    }
+    void mcu_verify(const T_segment& windows) override {
+        if (target_ != nullptr)
+            target_->mcu_verify(windows);
+    }
     void on_read_reply() override {
         if (target_ != nullptr)
             target_->on_read_reply();

@@ -104,4 +104,16 @@ void Rudi1zed::clear() {
     flash_.clear();
 }
 
+void Rudi1zed::mcu_read(const T_segment& windows) {
+    transfer_.mcu_read(windows);
+}
+
+void Rudi1zed::mcu_write(const T_segment& windows) {
+    transfer_.mcu_write(windows);
+}
+
+void Rudi1zed::mcu_verify(const T_segment& windows) {
+    transfer_.mcu_verify(windows);
+}
+
 } // namespace ovex

@@ -42,6 +42,10 @@ public:
     bool save_file(const std::string& file_name, const T_segment& windows) const;
     std::uint32_t used_end(std::uint32_t minimum) const;
     void clear();
+    // Transfers between the image and the controller; they run on the following ticks.
+    void mcu_read(const T_segment& windows);
+    void mcu_write(const T_segment& windows);
+    void mcu_verify(const T_segment& windows);
 
     // The received frame that waits for the main window.
     std::uint8_t command_number() const;

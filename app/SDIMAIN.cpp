@@ -134,13 +134,13 @@ void TSDIAppForm::build_panel(QWidget* client) {
     com_number->setEditText(QStringLiteral("com_number"));
     port_list_ = std::make_unique<Port_combo>(*com_number);
     stav_portu = label_at(Panel2, 17, 60, "...");
-    wr_firmware_btn = inert_button_at(Panel2, 17, 82, 105, 25, "Write firmware");
-    verifi_firmware_btn = inert_button_at(Panel2, 136, 82, 105, 25, "Verifi firmware");
+    wr_firmware_btn = button_at(Panel2, 17, 82, 105, 25, "Write firmware");
+    verifi_firmware_btn = button_at(Panel2, 136, 82, 105, 25, "Verifi firmware");
 }
 
 void TSDIAppForm::build_config_buttons(QWidget* client) {
-    config_cti_miv = inert_button_at(client, 30, 41, 169, 25, "Cteni z MIV");
-    config_pis_miv = inert_button_at(client, 30, 72, 169, 25, "Zapis do MIV");
+    config_cti_miv = button_at(client, 30, 41, 169, 25, "Cteni z MIV");
+    config_pis_miv = button_at(client, 30, 72, 169, 25, "Zapis do MIV");
     config_cti_soubor = button_at(client, 30, 103, 169, 25, "Cteni ze souboru");
     config_pis_soubor = button_at(client, 30, 134, 169, 25, "Zapis do souboru");
 }
@@ -250,6 +250,7 @@ void TSDIAppForm::connect_handlers() {
     connect(config_cti_soubor, &QPushButton::clicked, this, &TSDIAppForm::config_cti_souborClick);
     connect(config_pis_soubor, &QPushButton::clicked, this, &TSDIAppForm::config_pis_souborClick);
     connect(nemecke_texty, &QCheckBox::clicked, this, &TSDIAppForm::nemecke_textyClick);
+    connect_transfer_handlers();
     connect(FileNew1, &QAction::triggered, this, &TSDIAppForm::FileNew1Execute);
     connect(FileOpen1, &QAction::triggered, this, &TSDIAppForm::FileOpen1Execute);
     connect(FileSave1, &QAction::triggered, this, &TSDIAppForm::FileSave1Execute);

@@ -35,8 +35,8 @@ namespace ovex {
 // The main window: port choice and status, configuration file commands, the German switch, the template
 // File/Edit/Help actions and the 10 ms timer that drives the service tick.
 //
-// The firmware and controller transfer buttons, the service commands and the signal panels are in place
-// with their captions but not wired yet: their buttons are disabled.
+// The service commands and the signal panels are in place with their captions but not wired yet: their
+// buttons are disabled.
 class TSDIAppForm final : public QMainWindow {
     Q_OBJECT
 
@@ -149,6 +149,15 @@ private:
     void config_cti_souborClick();
     void config_pis_souborClick();
     void nemecke_textyClick();
+
+    // Transfers between the image and the controller (SDIMAIN_transfer.cpp).
+    void connect_transfer_handlers();
+    std::optional<bool> load_firmware();
+    T_segment firmware_window() const;
+    void wr_firmware_btnClick();
+    void verifi_firmware_btnClick();
+    void config_cti_mivClick();
+    void config_pis_mivClick();
     void FileNew1Execute();
     void FileOpen1Execute();
     void FileSave1Execute();

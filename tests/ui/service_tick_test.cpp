@@ -39,6 +39,9 @@ Seen seen_now(int tick, const komunikace& link) {
 class Recording_transfer final : public Block_transfer {
 public:
     explicit Recording_transfer(const int& tick) : tick_(tick) {}
+    void mcu_read(const T_segment&) override {}
+    void mcu_write(const T_segment&) override {}
+    void mcu_verify(const T_segment&) override {}
     void on_read_reply() override { read_replies.push_back(seen_now(tick_, *link)); }
     void on_write_reply() override { write_replies.push_back(seen_now(tick_, *link)); }
     void step() override { ++steps; }

@@ -1,0 +1,202 @@
+#include "flash/Flash_transfer.h"
+
+#include "log/Messages.h"
+#include "signals/My_util.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+namespace ovex {
+
+namespace {
+
+constexpr std::uint8_t bootloader_read = 5;
+constexpr std::uint8_t bootloader_write = 7;
+constexpr std::uint32_t write_done = 1;
+constexpr std::uint16_t msg_writing = 2;
+constexpr const char* reading_text = "Čtení z MCU";
+constexpr const char* data_error = "CHYBA DAT";
+
+} // namespace
+
+Flash_transfer::Flash_transfer(T_flash& flash, Transfer_link& link, Progress& progress, Message_box& box)
+    : flash_(flash), link_(link), progress_(progress), box_(box) {}
+
+void Flash_transfer::mcu_read(const T_segment& windows) {
+    start(windows, start_read, false);
+}
+
+void Flash_transfer::mcu_write(const T_segment& windows) {
+    start(windows, start_write, false);
+}
+
+void Flash_transfer::mcu_verify(const T_segment& windows) {
+    start(windows, start_read, true);
+}
+
+void Flash_transfer::start(const T_segment& windows, State state, bool verify) {
+    ++starts_;
+    windows_ = windows;
+    // An empty list keeps the old window fields.
+    if (windows_.any())
+        take_next_window();
+    timeout_ = 0;
+    retries_ = 0;
+    state_ = state;
+    verify_ = verify;
+    if (verify)
+        data_ok_ = true;
+    const std::string_view text =
+        state == start_write ? msg_text(msg_writing) : std::string_view(reading_text);
+    progress_.show(text, windows_.total() + (range_end_ - current_), true);
+}
+
+void Flash_transfer::take_next_window() {
+    current_ = windows_.first_start();
+    // Blocks stop at the end of the image: a window reaching past it must not make a write read past the
+    // buffer.
+    const std::uint64_t end =
+        std::min<std::uint64_t>(std::uint64_t{current_} + windows_.first_length(), T_flash::image_size);
+    range_end_ = end > current_ ? static_cast<std::uint32_t>(end) : current_;
+    block_end_ = current_;
+    windows_.drop_first();
+}
+
+void Flash_transfer::step() {
+    switch (state_) {
+    case idle:
+        return;
+    case start_read:
+        state_ = reading;
+        active_ = true;
+        return;
+    case start_write:
+        state_ = writing;
+        active_ = true;
+        return;
+    case reading:
+    case writing:
+        if (block_step(state_ == writing) && !active_)
+            state_ = finish;
+        return;
+    case finish:
+        state_ = idle;
+        hide_progress();
+        return;
+    default:
+        state_ = idle;
+        return;
+    }
+}
+
+bool Flash_transfer::block_step(bool writing) {
+    if (!active_)
+        return true;
+    if (timeout_ != 0) {
+        --timeout_;
+        return timeout_ == 0 ? expire() : true;
+    }
+    const std::uint32_t n = std::min(range_end_ - current_, T_kom_data::block_max);
+    if (n > 0 && !progress_.cancel_requested()) {
+        send_block(writing, n);
+        return true;
+    }
+    if (windows_.any()) {
+        take_next_window();
+        return true;
+    }
+    return complete();
+}
+
+void Flash_transfer::send_block(bool writing, std::uint32_t n) {
+    block_end_ = current_ + n;
+    T_kom_data record;
+    record.len = n;
+    record.address = current_;
+    record.status = 0;
+    progress_.update(windows_.total() + (range_end_ - current_));
+    if (writing) {
+        copy_bytes(flash_.at(current_), record.data.data(), n);
+        const auto bytes = record.encode(n);
+        link_.send_frame(bootloader_write, bytes.data(), T_kom_data::header_size + n);
+    } else {
+        const auto bytes = record.encode(0);
+        link_.send_frame(bootloader_read, bytes.data(), T_kom_data::header_size);
+    }
+    timeout_ = reply_steps;
+}
+
+// The box and the hidden progress window may run the window system's events, where the user can start
+// another operation; the steps that follow must then leave its state alone.
+bool Flash_transfer::expire() {
+    ++retries_;
+    if (retries_ < retries_max)
+        return true;
+    active_ = false;
+    const std::uint32_t starts = starts_;
+    hide_progress();
+    if (starts != starts_)
+        return false;
+    box_.show(Message_kind::error, std::string(msg_text(msg_writing)));
+    return starts == starts_;
+}
+
+bool Flash_transfer::complete() {
+    active_ = false;
+    const std::uint32_t starts = starts_;
+    hide_progress();
+    if (starts != starts_)
+        return false;
+    if (verify_ && !data_ok_)
+        box_.show(Message_kind::plain, data_error);
+    return starts == starts_;
+}
+
+void Flash_transfer::hide_progress() {
+    progress_.show(msg_text(msg_writing), 1, false);
+}
+
+bool Flash_transfer::take_reply(T_kom_data& record, bool carries_data) const {
+    std::array<std::uint8_t, T_kom_data::capacity> raw{};
+    const std::uint32_t size = std::min(link_.data_length(), T_kom_data::capacity);
+    link_.read_data(raw.data(), 0, size);
+    record = T_kom_data::decode(raw.data(), size);
+    if (record.len > T_kom_data::block_max)
+        return false;
+    // A read answer's len must be what the frame carries; the frame length is the wire's, not the record's.
+    if (carries_data && (link_.data_length() < T_kom_data::header_size ||
+                         record.len > link_.data_length() - T_kom_data::header_size))
+        return false;
+    return std::uint64_t{record.address} + record.len <= T_flash::image_size;
+}
+
+void Flash_transfer::on_read_reply() {
+    T_kom_data record;
+    if (!take_reply(record, true) || record.address != current_)
+        return;
+    if (verify_) {
+        if (!bytes_equal(record.data.data(), flash_.at(record.address), record.len)) {
+            if (data_ok_)
+                progress_.set_text(data_error);
+            data_ok_ = false;
+        }
+    } else {
+        flash_.put(record.address, record.data.data(), record.len);
+    }
+    advance();
+}
+
+void Flash_transfer::on_write_reply() {
+    T_kom_data record;
+    if (take_reply(record, false) && record.address == current_ && record.status == write_done)
+        advance();
+}
+
+void Flash_transfer::advance() {
+    current_ = block_end_;
+    timeout_ = 0;
+    step();
+}
+
+} // namespace ovex

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "app/Block_transfer.h"
+#include "flash/Progress.h"
+#include "flash/T_flash.h"
+#include "flash/T_kom_data.h"
+#include "flash/T_segment.h"
+#include "flash/Transfer_link.h"
+#include "log/Message_box.h"
+
+#include <cstdint>
+
+namespace ovex {
+
+// Moves the memory image to and from the controller through its bootloader, one block of at most 256 bytes
+// at a time: read into the image, write the image, or verify the controller against it. Driven by step on
+// every service tick; the replies advance it from inside the tick.
+class Flash_transfer final : public Block_transfer {
+public:
+    static constexpr std::uint32_t reply_steps = 100;
+    static constexpr std::uint32_t retries_max = 5;
+
+    enum State : std::uint8_t {
+        idle = 0,
+        start_read = 1,
+        start_write = 2,
+        reading = 3,
+        writing = 4,
+        finish = 5
+    };
+
+    // Everything handed in must outlive the transfer.
+    Flash_transfer(T_flash& flash, Transfer_link& link, Progress& progress, Message_box& box);
+
+    void mcu_read(const T_segment& windows) override;
+    void mcu_write(const T_segment& windows) override;
+    void mcu_verify(const T_segment& windows) override;
+    void step() override;
+    void on_read_reply() override;
+    void on_write_reply() override;
+    bool busy() const override { return state_ != idle; }
+
+    std::uint8_t state() const { return state_; }
+
+private:
+    void start(const T_segment& windows, State state, bool verify);
+    void take_next_window();
+    // One block of states 3 and 4; false when a start made while a window ran its own events took over.
+    bool block_step(bool writing);
+    void send_block(bool writing, std::uint32_t n);
+    bool expire();
+    bool complete();
+    void hide_progress();
+    // The reply in the current frame, or nothing when it is malformed or would reach past the image.
+    bool take_reply(T_kom_data& record, bool carries_data) const;
+    void advance();
+
+    T_flash& flash_;
+    Transfer_link& link_;
+    Progress& progress_;
+    Message_box& box_;
+
+    std::uint8_t state_ = idle;
+    bool active_ = false;
+    std::uint32_t timeout_ = 0;
+    std::uint32_t current_ = 0;
+    std::uint32_t block_end_ = 0;
+    std::uint32_t range_end_ = 0;
+    std::uint32_t retries_ = 0;
+    bool verify_ = false;
+    bool data_ok_ = false;
+    T_segment windows_;
+    // Counts starts, so a step can tell when a window's event processing let the user start another
+    // operation under it.
+    std::uint32_t starts_ = 0;
+};
+
+} // namespace ovex

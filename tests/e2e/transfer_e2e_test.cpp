@@ -1,0 +1,255 @@
+// Firmware and configuration transfers through the real main window against the simulated controller.
+#include "tests/ui/shell_fixture.h"
+
+#include "support/recording_message_box.h"
+#include "tests/flash/run_tool.h"
+#include "tests/link/link_fakes.h"
+#include "tests/serial/pty_ports.h"
+#include "tools/miv_sim/Sim_engine.h"
+#include "tools/miv_sim/Sim_pty.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include <algorithm>
+#include <functional>
+#include <poll.h>
+
+namespace ovex::test {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Shown = Recording_message_box::Shown;
+
+const Shown abort_box{Message_kind::error, "Writing to the device"};
+const Shown data_error_box{Message_kind::plain, "CHYBA DAT"};
+constexpr std::uint32_t firmware_start = 0xA000;
+
+std::string hex(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%X", value);
+    return text;
+}
+
+Bytes as_bytes(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
+
+// Firmware bytes that differ from address to address and hold no run of erased bytes at the end.
+Bytes firmware_bytes(std::size_t size, unsigned seed) {
+    Bytes bytes(size);
+    std::uint32_t state = 0x9E3779B9u ^ seed;
+    for (auto& byte : bytes) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<std::uint8_t>(state >> 24);
+    }
+    bytes.back() = 0x5A;
+    return bytes;
+}
+
+// The program's windows and objects against the simulated controller on COM7, ticks called by hand. Boxes
+// are recorded; the progress window is the real one.
+class Transfer_e2e : public Shell_test {
+protected:
+    Transfer_e2e() : engine(quiet_config()) {}
+
+    static sim::Sim_config quiet_config() {
+        sim::Sim_config config;
+        config.text_every = std::chrono::seconds(0);
+        return config;
+    }
+
+    void SetUp() override {
+        ASSERT_EQ(pty.open(ports.path().string(), "COM7"), sim::Pty_result::ok);
+        start("[com]\ncom=COM7\n");
+        globals->trace.bind(&trace);
+        globals->box.bind(&box);
+        form().set_dialog_runner([this](QFileDialog&) { return std::optional<QString>(chosen_file); });
+        ASSERT_TRUE(tick_until([&] { return form().stav_portu->text() == "COM7 open  MIV-SIM 1.0"; }))
+            << qPrintable(form().stav_portu->text());
+    }
+
+    void tick() { form().Timer1Timer(); }
+
+    // Gives the controller what the terminal wrote and the terminal what the controller answered.
+    void serve() {
+        ASSERT_TRUE(pty.pump(engine));
+        engine.advance(std::chrono::milliseconds(10));
+        pollfd line{pty.fd(), POLLIN, 0};
+        ::poll(&line, 1, 2);
+        ASSERT_TRUE(pty.pump(engine));
+    }
+
+    bool tick_until(const std::function<bool()>& done, int max_ticks = 3000) {
+        for (int count = 0; count < max_ticks && !HasFatalFailure(); ++count) {
+            tick();
+            serve();
+            if (done())
+                return true;
+        }
+        return false;
+    }
+
+    bool busy() { return globals->service.busy(); }
+
+    // Clicks a command button and runs the transfer it started to its end.
+    void run_command(QPushButton* button) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(busy()) << "started by the click";
+        EXPECT_TRUE(windows->progress_win.isVisible());
+        ASSERT_TRUE(tick_until([&] { return !busy(); }));
+        EXPECT_FALSE(windows->progress_win.isVisible());
+    }
+
+    // A firmware file made by srec_cat from bytes placed at firmware_start.
+    std::string firmware_file(const Bytes& bytes, const std::vector<std::string>& format,
+                              const std::string& name) {
+        const std::string binary = (dir / "firmware.bin").string();
+        write_file(binary, std::string(bytes.begin(), bytes.end()));
+        const std::string file = (dir / name).string();
+        std::vector<std::string> tool{"srec_cat",          binary, "-binary", "-offset",
+                                      hex(firmware_start), "-o",   file};
+        tool.insert(tool.end(), format.begin(), format.end());
+        EXPECT_EQ(run_tool(tool), 0);
+        return file;
+    }
+
+    Bytes controller_bytes(std::uint32_t address, std::uint32_t count) {
+        const auto memory = engine.bootloader().memory();
+        return Bytes(memory.begin() + address, memory.begin() + address + count);
+    }
+
+    Bytes image_bytes(std::uint32_t address, std::uint32_t count) {
+        return Bytes(globals->flash.at(address), globals->flash.at(address) + count);
+    }
+
+    // Written with the erased tail the window adds: up to the end of the last used page, plus 0x200.
+    static std::uint32_t written_end(std::size_t firmware_size) {
+        return ((firmware_start + static_cast<std::uint32_t>(firmware_size) - 1) | 0xFF) + 0x200;
+    }
+
+    Ports_dir ports;
+    sim::Sim_engine engine;
+    sim::Sim_pty pty;
+    Recording_trace trace;
+    Recording_message_box box;
+    QString chosen_file;
+};
+
+TEST_F(Transfer_e2e, FirmwareFilesMadeBySrecCatAreWrittenAndThenVerifyWithoutAMessage) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> format;
+        std::size_t size;
+    };
+    const Case cases[] = {
+        {"fw.hex", {"-intel"}, 0x2345},
+        {"fw.s19", {"-motorola"}, 0x1F00},
+        {"fw.s28", {"-motorola", "-address-length=3"}, 0x3001},
+    };
+    unsigned seed = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        box.shown.clear();
+        const Bytes firmware = firmware_bytes(c.size, seed++);
+        chosen_file = QString::fromStdString(firmware_file(firmware, c.format, c.name));
+        run_command(form().wr_firmware_btn);
+        EXPECT_TRUE(box.shown.empty());
+        const std::uint32_t end = written_end(c.size);
+        EXPECT_EQ(controller_bytes(firmware_start, static_cast<std::uint32_t>(c.size)), firmware);
+        EXPECT_EQ(controller_bytes(firmware_start + static_cast<std::uint32_t>(c.size),
+                                   end - firmware_start - static_cast<std::uint32_t>(c.size)),
+                  Bytes(end - firmware_start - c.size, 0xFF));
+
+        run_command(form().verifi_firmware_btn);
+        EXPECT_TRUE(box.shown.empty()) << "the controller holds the file";
+        EXPECT_EQ(windows->progress_win.text->text(), "Writing to the device")
+            << "the text it was hidden with";
+    }
+}
+
+TEST_F(Transfer_e2e, AByteChangedInTheControllerFailsTheVerify) {
+    const Bytes firmware = firmware_bytes(0x1800, 7);
+    chosen_file = QString::fromStdString(firmware_file(firmware, {"-intel"}, "fw.hex"));
+    run_command(form().wr_firmware_btn);
+    ASSERT_TRUE(box.shown.empty());
+
+    engine.bootloader().memory()[firmware_start + 0x1234] ^= 0x10;
+    QTest::mouseClick(form().verifi_firmware_btn, Qt::LeftButton);
+    ASSERT_TRUE(tick_until([&] { return windows->progress_win.text->text() == "CHYBA DAT"; }));
+    EXPECT_TRUE(busy()) << "the verify goes on after the mismatch";
+    ASSERT_TRUE(tick_until([&] { return !busy(); }));
+    EXPECT_EQ(box.shown, std::vector<Shown>{data_error_box});
+}
+
+TEST_F(Transfer_e2e, TheConfigurationAreaIsReadIntoTheImageAndSavedAsTheControllerHoldsIt) {
+    const Bytes configuration = firmware_bytes(0x4000, 3);
+    std::copy(configuration.begin(), configuration.end(), engine.bootloader().memory().begin() + 0x5000);
+    run_command(form().config_cti_miv);
+    EXPECT_TRUE(box.shown.empty());
+    EXPECT_EQ(image_bytes(0x5000, 0x4000), configuration);
+
+    const std::string saved = (dir / "read.miv1").string();
+    chosen_file = QString::fromStdString(saved);
+    QTest::mouseClick(form().config_pis_soubor, Qt::LeftButton);
+    const std::string out = (dir / "read.bin").string();
+    ASSERT_EQ(run_tool({"srec_cat", saved, "-motorola", "-offset", "-0x5000", "-o", out, "-binary"}), 0);
+    EXPECT_EQ(as_bytes(read_file(out)), controller_bytes(0x5000, 0x4000));
+}
+
+TEST_F(Transfer_e2e, AConfigurationFileIsWrittenBackToTheController) {
+    const std::string binary = (dir / "config.bin").string();
+    const Bytes configuration = firmware_bytes(0x4000, 11);
+    write_file(binary, std::string(configuration.begin(), configuration.end()));
+    const std::string file = (dir / "config.miv1").string();
+    ASSERT_EQ(run_tool({"srec_cat", binary, "-binary", "-offset", "0x5000", "-o", file, "-motorola"}), 0);
+    chosen_file = QString::fromStdString(file);
+    QTest::mouseClick(form().config_cti_soubor, Qt::LeftButton);
+    ASSERT_EQ(image_bytes(0x5000, 0x4000), configuration);
+
+    run_command(form().config_pis_miv);
+    EXPECT_TRUE(box.shown.empty());
+    EXPECT_EQ(controller_bytes(0x5000, 0x4000), configuration);
+    EXPECT_EQ(controller_bytes(0x4F00, 0x100), Bytes(0x100, 0xFF));
+    EXPECT_EQ(controller_bytes(0x9000, 0x100), Bytes(0x100, 0xFF));
+}
+
+// Time-outs count per operation, so four lost replies are what a transfer survives: 34 blocks with every
+// tenth answer dropped.
+TEST_F(Transfer_e2e, AControllerDroppingEveryTenthReplyStillCompletes) {
+    engine.faults().drop_every = 10;
+    const Bytes firmware = firmware_bytes(0x2000, 5);
+    chosen_file = QString::fromStdString(firmware_file(firmware, {"-intel"}, "fw.hex"));
+    const std::size_t dropped_before = engine.stats().frames_dropped;
+    run_command(form().wr_firmware_btn);
+    EXPECT_TRUE(box.shown.empty());
+    EXPECT_GE(engine.stats().frames_dropped - dropped_before, 3u);
+    EXPECT_EQ(controller_bytes(firmware_start, 0x2000), firmware);
+}
+
+TEST_F(Transfer_e2e, AControllerHangingUpInTheMiddleEndsWithTheAbortBox) {
+    const Bytes firmware = firmware_bytes(0x20000, 9);
+    chosen_file = QString::fromStdString(firmware_file(firmware, {"-intel"}, "fw.hex"));
+    QTest::mouseClick(form().wr_firmware_btn, Qt::LeftButton);
+    ASSERT_TRUE(busy());
+    ASSERT_TRUE(tick_until([&] { return engine.bootloader().memory()[firmware_start + 0x2000] != 0xFF; }));
+    engine.faults().hang_up_after =
+        std::chrono::duration_cast<std::chrono::seconds>(engine.now()) + std::chrono::seconds(1);
+    // Five time-outs of 100 ticks, with room to spare; the loop would end on its own limit after a hang.
+    ASSERT_TRUE(tick_until([&] { return !busy(); }, 2000));
+    EXPECT_TRUE(engine.hung_up());
+    EXPECT_EQ(box.shown, std::vector<Shown>{abort_box});
+    EXPECT_FALSE(windows->progress_win.isVisible());
+    EXPECT_NE(controller_bytes(firmware_start, 0x20000), firmware) << "stopped part way";
+    // The program goes on ticking.
+    for (int count = 0; count < 50; ++count) {
+        tick();
+        serve();
+    }
+    EXPECT_EQ(box.shown.size(), 1u);
+}
+
+} // namespace
+} // namespace ovex::test
