@@ -82,6 +82,9 @@ private:
 
 class Busy_transfer final : public Block_transfer {
 public:
+    void mcu_read(const T_segment&) override {}
+    void mcu_write(const T_segment&) override {}
+    void mcu_verify(const T_segment&) override {}
     void on_read_reply() override {}
     void on_write_reply() override {}
     void step() override {}

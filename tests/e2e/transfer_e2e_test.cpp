@@ -1,12 +1,15 @@
 // Firmware and configuration transfers through the real main window against the simulated controller.
-#include "tests/ui/shell_fixture.h"
-
+#include "app/Global_objects.h"
+#include "app/Program_windows.h"
 #include "support/recording_message_box.h"
+#include "support/temp_dir.h"
 #include "tests/flash/run_tool.h"
 #include "tests/link/link_fakes.h"
 #include "tests/serial/pty_ports.h"
 #include "tools/miv_sim/Sim_engine.h"
 #include "tools/miv_sim/Sim_pty.h"
+
+#include <gtest/gtest.h>
 
 #include <QLabel>
 #include <QProgressBar>
@@ -15,6 +18,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <poll.h>
 
 namespace ovex::test {
@@ -49,9 +53,10 @@ Bytes firmware_bytes(std::size_t size, unsigned seed) {
     return bytes;
 }
 
-// The program's windows and objects against the simulated controller on COM7, ticks called by hand. Boxes
-// are recorded; the progress window is the real one.
-class Transfer_e2e : public Shell_test {
+// The program's objects and windows as the program builds them, the main window shown and serving its own
+// signals, against the simulated controller on COM7. Ticks are called by hand. Boxes are recorded; the
+// progress window is the real one.
+class Transfer_e2e : public testing::Test {
 protected:
     Transfer_e2e() : engine(quiet_config()) {}
 
@@ -63,7 +68,12 @@ protected:
 
     void SetUp() override {
         ASSERT_EQ(pty.open(ports.path().string(), "COM7"), sim::Pty_result::ok);
-        start("[com]\ncom=COM7\n");
+        write_file(dir / "OVEX.INI", "[com]\ncom=COM7\n");
+        globals = std::make_unique<Global_objects>((dir / "OVEX.INI").string());
+        windows = std::make_unique<Program_windows>(*globals);
+        form().Timer1.stop();
+        form().show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form()));
         globals->trace.bind(&trace);
         globals->box.bind(&box);
         form().set_dialog_runner([this](QFileDialog&) { return std::optional<QString>(chosen_file); });
@@ -71,10 +81,22 @@ protected:
             << qPrintable(form().stav_portu->text());
     }
 
+    void TearDown() override {
+        windows.reset();
+        globals.reset();
+    }
+
+    TSDIAppForm& form() { return windows->SDIAppForm; }
+
     void tick() { form().Timer1Timer(); }
 
-    // Gives the controller what the terminal wrote and the terminal what the controller answered.
+    // Gives the controller what the terminal wrote and the terminal what the controller answered. A write
+    // still under way when the next tick sends would be refused by the port; with the port closed, a block
+    // waits for the next watcher.
     void serve() {
+        Tserial_event& watcher = globals->port.watcher();
+        ASSERT_TRUE(
+            eventually([&] { return watcher.write_busy.load() == 0 || watcher.running.load() == 0; }));
         ASSERT_TRUE(pty.pump(engine));
         engine.advance(std::chrono::milliseconds(10));
         pollfd line{pty.fd(), POLLIN, 0};
@@ -130,12 +152,15 @@ protected:
         return ((firmware_start + static_cast<std::uint32_t>(firmware_size) - 1) | 0xFF) + 0x200;
     }
 
+    Temp_dir dir;
     Ports_dir ports;
     sim::Sim_engine engine;
     sim::Sim_pty pty;
     Recording_trace trace;
     Recording_message_box box;
     QString chosen_file;
+    std::unique_ptr<Global_objects> globals;
+    std::unique_ptr<Program_windows> windows;
 };
 
 TEST_F(Transfer_e2e, FirmwareFilesMadeBySrecCatAreWrittenAndThenVerifyWithoutAMessage) {
@@ -249,6 +274,36 @@ TEST_F(Transfer_e2e, AControllerHangingUpInTheMiddleEndsWithTheAbortBox) {
         serve();
     }
     EXPECT_EQ(box.shown.size(), 1u);
+}
+
+// The commands of the periodic signal requests, in both framings.
+bool is_signal_request(const Traced_frame& frame) {
+    const int command = frame.bytes.at(4) & 0x7F;
+    return frame.direction == 0 && (command == 11 || command == 12 || command == 18 || command == 19);
+}
+
+TEST_F(Transfer_e2e, SignalPollingPausesWhileATransferRunsAndResumesAfter) {
+    const auto requests_since = [&](std::size_t first) {
+        return std::count_if(trace.frames.begin() + static_cast<std::ptrdiff_t>(first), trace.frames.end(),
+                             is_signal_request);
+    };
+    ASSERT_TRUE(tick_until([&] { return requests_since(0) >= 2; }, 200)) << "polling runs before";
+
+    QTest::mouseClick(form().config_cti_miv, Qt::LeftButton);
+    const std::size_t started = trace.frames.size();
+    int transfer_ticks = 0;
+    ASSERT_TRUE(tick_until(
+        [&] {
+            ++transfer_ticks;
+            return !busy();
+        },
+        1000));
+    ASSERT_GT(transfer_ticks, 100) << "long enough for two polls of each block";
+    EXPECT_EQ(requests_since(started), 0);
+    EXPECT_TRUE(box.shown.empty());
+
+    const std::size_t ended = trace.frames.size();
+    EXPECT_TRUE(tick_until([&] { return requests_since(ended) >= 2; }, 60)) << "polling resumes";
 }
 
 } // namespace
