@@ -71,6 +71,9 @@ public:
 
 class Recording_progress final : public Progress {
 public:
+    // Runs when the window is hidden, as the window system's events would while it repaints.
+    std::function<void()> on_hide;
+
     struct Show {
         std::string text;
         std::uint32_t total;
@@ -81,6 +84,8 @@ public:
     void show(std::string_view text, std::uint32_t total, bool visible) override {
         shows.push_back({std::string(text), total, visible});
         visible_ = visible;
+        if (!visible && on_hide)
+            std::exchange(on_hide, nullptr)();
     }
     void update(std::uint32_t remaining) override { updates.push_back(remaining); }
     void set_text(std::string_view text) override { texts.emplace_back(text); }
@@ -527,6 +532,74 @@ TEST_F(Transfer, ANewStartReplacesTheRunningOperationAndItsTimeouts) {
         addresses.push_back(link.sent[i].address());
     }
     EXPECT_EQ(addresses, (std::vector<std::uint32_t>{0x6000, 0x6000, 0x6100, 0x6200}));
+}
+
+// Modal boxes keep the timer ticking: steps run while the box is open.
+class Ticking_box final : public Message_box {
+public:
+    void show(Message_kind kind, const std::string& text) override {
+        shown.push_back({kind, text});
+        for (int t = 0; t < 10; ++t)
+            target->step();
+    }
+    Block_transfer* target = nullptr;
+    std::vector<Shown> shown;
+};
+
+TEST_F(Transfer, StepsRunningWhileAnEndBoxIsOpenFinishOnceAndSendNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(Flash_transfer&)> start;
+        bool answered;
+        Shown expected;
+    };
+    const Case cases[] = {
+        {"abort", [](Flash_transfer& t) { t.mcu_write(T_segment(0x5000, 0x4000)); }, false, abort_box},
+        {"verify mismatch", [](Flash_transfer& t) { t.mcu_verify(T_segment(0x5000, 0x200)); }, true,
+         data_error_box},
+    };
+    *flash.at(0x5001) = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ticking_box ticking_box;
+        Flash_transfer nested{flash, link, progress, ticking_box};
+        ticking_box.target = &nested;
+        link.sent.clear();
+        answered = 0;
+        answers = [&](std::size_t) { return c.answered; };
+        c.start(nested);
+        std::size_t sent_at_box = 0;
+        for (int t = 0; t < 1000 && nested.busy(); ++t) {
+            ++ticks;
+            if (link.sent.size() > answered) {
+                answered = link.sent.size();
+                if (answers(answered)) {
+                    link.frame = answer(link.sent.back()).data;
+                    nested.on_read_reply();
+                    link.frame.clear();
+                }
+            }
+            nested.step();
+            if (ticking_box.shown.size() == 1 && sent_at_box == 0)
+                sent_at_box = link.sent.size();
+        }
+        EXPECT_FALSE(nested.busy());
+        EXPECT_EQ(ticking_box.shown, std::vector<Shown>{c.expected});
+        EXPECT_EQ(link.sent.size(), sent_at_box);
+        EXPECT_FALSE(progress.visible());
+    }
+}
+
+TEST_F(Transfer, AStartMadeWhileTheEndingOperationHidesItsWindowRunsToItsEnd) {
+    transfer.mcu_write(T_segment(0x5000, 0x100));
+    progress.on_hide = [&] { transfer.mcu_read(T_segment(0x6000, 0x200)); };
+    run();
+    std::vector<std::pair<std::uint8_t, std::uint32_t>> requests;
+    for (const Sent& frame : link.sent)
+        requests.emplace_back(frame.command, frame.address());
+    EXPECT_EQ(requests, (std::vector<std::pair<std::uint8_t, std::uint32_t>>{
+                            {write_request, 0x5000}, {read_request, 0x6000}, {read_request, 0x6100}}));
+    EXPECT_TRUE(box.shown.empty());
 }
 
 } // namespace
