@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,8 @@ public:
     static std::chrono::milliseconds limit_from_environment();
 
     bool link_up() const;
+    // A further condition for the pictures, such as the windows showing the controller's values.
+    void set_ready(std::function<bool()> ready) { ready_ = std::move(ready); }
     int exit_code() const { return exit_code_; }
 
 private:
@@ -45,6 +48,7 @@ private:
     std::chrono::steady_clock::time_point deadline_;
     int exit_code_ = 1;
     bool done_ = false;
+    std::function<bool()> ready_ = [] { return true; };
 };
 
 } // namespace ovex

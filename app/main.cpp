@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
             std::vector<ovex::Screenshot_run::Shot>{{QStringLiteral("main"), &windows.SDIAppForm},
                                                     {QStringLiteral("terminal"), &windows.log_win}},
             windows.SDIAppForm, ovex::Screenshot_run::limit_from_environment());
+        screenshots->set_ready([&windows] { return windows.SDIAppForm.signal_display.has_both_blocks(); });
     }
     const int result = application.exec();
     return screenshots ? screenshots->exit_code() : result;

@@ -133,6 +133,10 @@ void Tsignalypc::relabel(bool german, bool compact) {
 
 void Tsignalypc::store_received(T_signal record, int index) {
     received_.store_unless_forced(record, index);
+    for (const int block : {1, 2}) {
+        if (index == block_first(block))
+            block_stored_[static_cast<std::size_t>(block - 1)] = true;
+    }
 }
 
 void Tsignalypc::refresh_from_received() {

@@ -52,6 +52,8 @@ public:
     std::int16_t scheme_number() const;
 
     bool built() const { return built_; }
+    // A reply of each block has been taken in since the start.
+    bool has_both_blocks() const { return block_stored_[0] && block_stored_[1]; }
     T_signaly& shown() { return shown_; }
     const T_signaly& received() const { return received_; }
     // Null for a spare slot and before the build.
@@ -67,6 +69,7 @@ private:
     bool write_pending_ = false;
     bool built_ = false;
     std::array<QLabel*, panel_count> panels_{};
+    std::array<bool, 2> block_stored_{};
 };
 
 } // namespace ovex
