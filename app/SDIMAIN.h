@@ -32,11 +32,10 @@ class QToolBar;
 
 namespace ovex {
 
-// The main window: port choice and status, configuration file commands, the German switch, the template
-// File/Edit/Help actions and the 10 ms timer that drives the service tick.
+// The main window: port choice and status, configuration file commands, the German switch, the live signal
+// display, the template File/Edit/Help actions and the 10 ms timer that drives the service tick.
 //
-// The service commands and the signal panels are in place with their captions but not wired yet: their
-// buttons are disabled.
+// The service commands are in place with their captions but not wired yet: their buttons are disabled.
 class TSDIAppForm final : public QMainWindow {
     Q_OBJECT
 

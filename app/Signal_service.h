@@ -3,8 +3,8 @@
 namespace ovex {
 
 // The main window's share of the service tick that serves the live signal display: taking a received
-// signal block and the periodic block requests with the scheme caption. The display itself comes later;
-// until then the program binds No_signal_service.
+// signal block and the periodic block requests with the scheme caption. The program's main window serves
+// them itself; tests may hand it another.
 class Signal_service {
 public:
     virtual ~Signal_service() = default;

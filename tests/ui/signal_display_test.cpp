@@ -133,7 +133,9 @@ TEST_F(Display, panels_and_rows_stand_where_the_main_window_puts_them) {
 TEST_F(Display, a_block_2_reply_fills_signals_59_to_99_and_refreshes_every_row) {
     build(false);
     reply_all(1, 100);
+    EXPECT_FALSE(display.has_both_blocks());
     reply(2, [](int signal) { return static_cast<std::int16_t>(signal * 10); });
+    EXPECT_TRUE(display.has_both_blocks());
     EXPECT_EQ(display.row(59)->value_edit->text(), "59.0");
     EXPECT_EQ(display.row(89)->value_edit->text(), "89.0");
     EXPECT_EQ(display.row(61)->value_edit->text(), "1") << "an on/off row";
