@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the whole suite plainly and under ASan+UBSan, and
-# the serial and link tests under TSan, then each fuzz target for a bounded time (OVEX_FUZZ_SECONDS, 60 by
-# default). Exits non-zero when anything fails.
+# Installs what is missing, builds, and runs every test: the whole suite plainly and under ASan+UBSan, the
+# serial and link tests under TSan, the Windows build's tests under Wine (scripts/test_windows.sh), then each
+# fuzz target for a bounded time (OVEX_FUZZ_SECONDS, 60 by default). Exits non-zero when anything fails.
 #   --quick   the plain suite only
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,6 +30,9 @@ if [ "$quick" -eq 0 ]; then
     # Older TSan runtimes cannot map their shadow under a fully randomised address space.
     TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
         setarch "$(uname -m)" -R ctest --test-dir build-tsan -L "serial|link" --output-on-failure --timeout 600
+
+    # The Windows build: the core, serial and link tests under Wine, COM7 against the simulator.
+    scripts/test_windows.sh build
 
     echo "== fuzzing, ${OVEX_FUZZ_SECONDS:-60} s per target"
     CC=clang-14 CXX=clang++-14 ovex_build build-fuzz -DOVEX_FUZZ=ON -DOVEX_BUILD_TESTS=OFF -DOVEX_BUILD_BENCH=OFF

@@ -9,10 +9,20 @@ ovex_packages=(
     qt6-base-dev qt6-qpa-plugins libgl-dev xvfb xauth
 )
 
-# Installs the missing packages when root; otherwise prints the one command to run and fails.
+# The Windows cross build and Wine, for scripts/test_windows.sh.
+ovex_windows_packages=(g++-mingw-w64-x86-64-posix wine wine64)
+
+# ovex_ensure_packages [--no-install-recommends] [packages...]: installs the missing packages (by default the
+# list above) when root; otherwise prints the one command to run and fails.
 ovex_ensure_packages() {
-    local missing=() package
-    for package in "${ovex_packages[@]}"; do
+    local options=() missing=() package
+    if [ "${1:-}" = "--no-install-recommends" ]; then
+        options+=("$1")
+        shift
+    fi
+    local wanted=("$@")
+    [ ${#wanted[@]} -eq 0 ] && wanted=("${ovex_packages[@]}")
+    for package in "${wanted[@]}"; do
         if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
             missing+=("$package")
         fi
@@ -20,12 +30,12 @@ ovex_ensure_packages() {
     [ ${#missing[@]} -eq 0 ] && return 0
     if [ "$(id -u)" -ne 0 ]; then
         echo "Missing Debian packages. Install them with:" >&2
-        echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+        echo "  sudo apt-get update && sudo apt-get install -y ${options[*]} ${missing[*]}" >&2
         return 1
     fi
     echo "Installing: ${missing[*]}"
     apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${options[@]}" "${missing[@]}"
 }
 
 # ovex_build <build folder> [extra cmake arguments...]

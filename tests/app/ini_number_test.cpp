@@ -54,7 +54,7 @@ TEST(ProgramPath, NamesThisTestProgram) {
     const std::filesystem::path program = program_path();
     EXPECT_TRUE(program.is_absolute());
     EXPECT_TRUE(std::filesystem::is_regular_file(program));
-    EXPECT_EQ(program.filename(), "app_tests");
+    EXPECT_EQ(program.stem(), "app_tests") << "on Windows the file ends in .exe";
 }
 
 } // namespace

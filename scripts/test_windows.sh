@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The Windows build under Wine: installs mingw-w64 and Wine when missing, cross-builds the core, the
+# simulator's engine and their tests as Windows programs (build-win), and runs them in a private Wine prefix
+# where COM7 is a pseudo-terminal served by the native miv-sim. Prints how long the leg took.
+#   scripts/test_windows.sh [native build folder, default build]
+# The native folder provides miv-sim; it is built there when missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/lib/packages.sh
+
+native=${1:-build}
+cross=build-win
+started=$SECONDS
+
+echo "== Windows build under Wine"
+ovex_ensure_packages --no-install-recommends "${ovex_windows_packages[@]}"
+
+[ -x "$native/tools/miv_sim/miv-sim" ] || {
+    cmake -S . -B "$native" -G Ninja -DOVEX_WERROR=ON >/dev/null
+    cmake --build "$native" --parallel "$(nproc)" --target miv-sim
+}
+sim=$(realpath "$native/tools/miv_sim/miv-sim")
+
+# No debug information: it makes the cross build's objects several times larger and slower to link.
+cmake -S . -B "$cross" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DOVEX_WERROR=ON -DOVEX_BUILD_UI=OFF -DOVEX_BUILD_BENCH=OFF >/dev/null
+cmake --build "$cross" --parallel "$(nproc)"
+echo "-- cross build done after $((SECONDS - started)) s"
+
+export WINEPREFIX=$PWD/$cross/wine-prefix
+export WINEDEBUG=-all
+# No Mono or Gecko: nothing here needs them, and Wine would offer to download them.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEARCH=win64
+ports=$PWD/$cross/wine-ports
+export OVEX_WINE_SIM=$sim
+export OVEX_WINE_PORTS_DIR=$ports
+
+cleanup() {
+    # The last simulator a test started, should the test have died before ending it.
+    if [ -f "$ports/sim.pid" ]; then
+        pid=$(cat "$ports/sim.pid")
+        if [ -n "$pid" ] && [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = "miv-sim" ]; then
+            kill "$pid" 2>/dev/null || true
+        fi
+    fi
+    timeout 30 wineserver -k 2>/dev/null || true
+}
+trap cleanup EXIT
+
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    timeout 300 wineboot --init >/dev/null 2>&1 || {
+        echo "wineboot could not make the Wine prefix $WINEPREFIX" >&2
+        exit 1
+    }
+fi
+timeout 60 wineserver -w || true
+mkdir -p "$ports"
+# COM7 is whatever pseudo-terminal the running simulator has published as COM7 in the ports folder.
+ln -sfn "$ports/COM7" "$WINEPREFIX/dosdevices/com7"
+echo "-- Wine prefix ready after $((SECONDS - started)) s"
+
+# Bounded twice over: each test program, and the whole run, should Wine itself stop answering.
+timeout --kill-after=10 900 ctest --test-dir "$cross" -L win --output-on-failure --timeout 240 --parallel "$(nproc)"
+echo "-- Windows build under Wine: $((SECONDS - started)) s"

@@ -1,0 +1,248 @@
+#include "serial/Port_io.h"
+#include "serial/Port_names.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <array>
+
+namespace ovex {
+
+namespace {
+
+constexpr int read_done_index = static_cast<int>(Port_event::read_done);
+constexpr int write_done_index = static_cast<int>(Port_event::write_done);
+
+bool resets_by_hand(int index) {
+    return index == read_done_index || index == write_done_index;
+}
+
+// 8 data bits (or as asked), one stop bit, no flow control of either kind, and DTR and RTS left alone, so
+// the system never moves the modem lines by itself.
+DCB line_parameters(std::uint32_t baud_rate, int parity, int data_bits) {
+    DCB line{};
+    line.DCBlength = sizeof(DCB);
+    line.BaudRate = baud_rate;
+    line.fBinary = 1;
+    line.Parity = static_cast<BYTE>(parity == 1 ? ODDPARITY : parity == 2 ? EVENPARITY : NOPARITY);
+    line.fParity = parity == 1 || parity == 2 ? 1 : 0;
+    line.fOutxCtsFlow = 0;
+    line.fOutxDsrFlow = 0;
+    line.fDtrControl = DTR_CONTROL_DISABLE;
+    line.fDsrSensitivity = 0;
+    line.fTXContinueOnXoff = 0;
+    line.fOutX = 0;
+    line.fInX = 0;
+    line.fErrorChar = 0;
+    line.fNull = 0;
+    line.fRtsControl = RTS_CONTROL_DISABLE;
+    line.fAbortOnError = 0;
+    line.XonLim = 2;
+    line.XoffLim = 4;
+    line.ByteSize = static_cast<BYTE>(data_bits);
+    line.StopBits = ONESTOPBIT;
+    line.XonChar = 0x13;
+    line.XoffChar = 0x19;
+    line.ErrorChar = 0;
+    line.EofChar = 0;
+    line.EvtChar = 0;
+    return line;
+}
+
+// The state of an overlapped operation as ReadFile or WriteFile left it.
+Io_state started_state(BOOL completed) {
+    if (completed)
+        return Io_state::done;
+    return GetLastError() == ERROR_IO_PENDING ? Io_state::pending : Io_state::failed;
+}
+
+} // namespace
+
+struct Port_io::State {
+    std::array<HANDLE, port_event_count> events{};
+    HANDLE port = INVALID_HANDLE_VALUE;
+    OVERLAPPED read_record{};
+    OVERLAPPED write_record{};
+    // Operations the system may still be working on; their records and buffers must stay put until it ends.
+    bool read_outstanding = false;
+    bool write_outstanding = false;
+
+    Io_state result(OVERLAPPED& record, bool& outstanding, std::uint32_t& count);
+    void bind_records();
+    void settle(OVERLAPPED& record, bool& outstanding);
+};
+
+// Without waiting, as the watcher asks only once the event says the operation ended.
+Io_state Port_io::State::result(OVERLAPPED& record, bool& outstanding, std::uint32_t& count) {
+    DWORD transferred = 0;
+    if (GetOverlappedResult(port, &record, &transferred, FALSE)) {
+        outstanding = false;
+        count = transferred;
+        return Io_state::done;
+    }
+    const DWORD error = GetLastError();
+    if (error == ERROR_IO_INCOMPLETE || error == ERROR_IO_PENDING)
+        return Io_state::pending;
+    outstanding = false;
+    return Io_state::failed;
+}
+
+void Port_io::State::bind_records() {
+    read_record = OVERLAPPED{};
+    write_record = OVERLAPPED{};
+    read_record.hEvent = events[read_done_index];
+    write_record.hEvent = events[write_done_index];
+}
+
+// Waits until a cancelled operation has really ended, so its buffer is free again.
+void Port_io::State::settle(OVERLAPPED& record, bool& outstanding) {
+    if (!outstanding)
+        return;
+    DWORD ignored = 0;
+    GetOverlappedResult(port, &record, &ignored, TRUE);
+    outstanding = false;
+}
+
+Port_io::Port_io() : state_(std::make_unique<State>()) {
+    for (int index = 0; index < port_event_count; ++index)
+        state_->events[index] = CreateEventA(nullptr, resets_by_hand(index) ? TRUE : FALSE, FALSE, nullptr);
+}
+
+Port_io::~Port_io() {
+    close();
+    for (HANDLE event : state_->events) {
+        if (event != nullptr)
+            CloseHandle(event);
+    }
+}
+
+bool Port_io::events_ok() const {
+    for (HANDLE event : state_->events) {
+        if (event == nullptr)
+            return false;
+    }
+    return true;
+}
+
+void Port_io::signal(Port_event event) {
+    HANDLE handle = state_->events[static_cast<int>(event)];
+    if (handle != nullptr)
+        SetEvent(handle);
+}
+
+void Port_io::reset(Port_event event) {
+    HANDLE handle = state_->events[static_cast<int>(event)];
+    if (handle != nullptr)
+        ResetEvent(handle);
+}
+
+// The system serves the lowest signalled index and resets only that event when it resets by itself.
+int Port_io::wait() {
+    if (!events_ok())
+        return -1;
+    const DWORD woken = WaitForMultipleObjects(port_event_count, state_->events.data(), FALSE, INFINITE);
+    if (woken >= WAIT_OBJECT_0 + port_event_count)
+        return -1;
+    return static_cast<int>(woken - WAIT_OBJECT_0);
+}
+
+int Port_io::open(const std::string& path, std::uint32_t baud_rate, int parity, int data_bits) {
+    close();
+    if (path.empty())
+        return 8;
+    State& s = *state_;
+    DCB line = line_parameters(baud_rate, parity, data_bits);
+    s.port = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_OVERLAPPED, nullptr);
+    s.bind_records();
+    if (s.port == INVALID_HANDLE_VALUE)
+        return 8;
+
+    // Every step is tried; the code of the last one that failed is the result.
+    int result = 0;
+    if (!SetCommMask(s.port, 0))
+        result = 1;
+    COMMTIMEOUTS no_timeouts{};
+    if (!SetCommTimeouts(s.port, &no_timeouts))
+        result = 2;
+    if (!SetCommState(s.port, &line))
+        result = 4;
+    if (result != 0) {
+        close();
+        return result;
+    }
+    // A completion left over from the last port must not pass for one of this port.
+    reset(Port_event::read_done);
+    reset(Port_event::write_done);
+    return 0;
+}
+
+bool Port_io::is_open() const {
+    return state_->port != INVALID_HANDLE_VALUE;
+}
+
+void Port_io::close() {
+    State& s = *state_;
+    if (s.port == INVALID_HANDLE_VALUE)
+        return;
+    if (s.read_outstanding || s.write_outstanding)
+        CancelIoEx(s.port, nullptr);
+    s.settle(s.read_record, s.read_outstanding);
+    s.settle(s.write_record, s.write_outstanding);
+    CloseHandle(s.port);
+    s.port = INVALID_HANDLE_VALUE;
+}
+
+Io_state Port_io::start_read(std::uint8_t* buffer, std::uint32_t size) {
+    State& s = *state_;
+    if (s.port == INVALID_HANDLE_VALUE || s.read_outstanding)
+        return Io_state::failed;
+    // Completed at once or later, the system signals read-done through the record's event either way.
+    const Io_state state = started_state(ReadFile(s.port, buffer, size, nullptr, &s.read_record));
+    s.read_outstanding = state != Io_state::failed;
+    return state;
+}
+
+Io_state Port_io::read_result(std::uint32_t& count) {
+    State& s = *state_;
+    if (s.port == INVALID_HANDLE_VALUE || !s.read_outstanding)
+        return Io_state::failed;
+    return s.result(s.read_record, s.read_outstanding, count);
+}
+
+Io_state Port_io::start_write(const std::uint8_t* data, std::uint32_t size) {
+    State& s = *state_;
+    if (s.port == INVALID_HANDLE_VALUE || s.write_outstanding)
+        return Io_state::failed;
+    const Io_state state = started_state(WriteFile(s.port, data, size, nullptr, &s.write_record));
+    s.write_outstanding = state != Io_state::failed;
+    return state;
+}
+
+Io_state Port_io::write_result() {
+    State& s = *state_;
+    if (s.port == INVALID_HANDLE_VALUE || !s.write_outstanding)
+        return Io_state::failed;
+    std::uint32_t ignored = 0;
+    return s.result(s.write_record, s.write_outstanding, ignored);
+}
+
+// The system's own name for the device; names that are no port name have none.
+std::string port_device_path(const std::string& name) {
+    if (!is_port_name(name))
+        return {};
+    return "\\\\.\\" + name;
+}
+
+// Opened with no access rights, which leaves the line and its modem lines untouched.
+bool port_device_present(const std::string& path) {
+    if (path.empty())
+        return false;
+    HANDLE device = CreateFileA(path.c_str(), 0, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (device == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(device);
+    return true;
+}
+
+} // namespace ovex
