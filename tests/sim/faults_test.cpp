@@ -1,6 +1,8 @@
 #include "tests/sim/sim_fixture.h"
 #include "tools/miv_sim/Frame_parser.h"
 
+#include <set>
+
 namespace ovex::sim::test {
 namespace {
 
@@ -33,6 +35,57 @@ TEST(Sim_faults, silent_takes_frames_and_sends_nothing_not_even_own_texts) {
     engine.advance(5s);
     EXPECT_TRUE(engine.take_output().empty());
     EXPECT_EQ(engine.stats().frames_received, 3u);
+}
+
+// Only the keep-alives get an answer; signal requests, block reads and service commands go unanswered.
+TEST(Sim_faults, pings_only_answers_the_keep_alives_and_nothing_else) {
+    struct Case {
+        std::uint8_t command;
+        Bytes data;
+        bool answered;
+    };
+    const std::vector<Case> cases{
+        {1, {}, true},
+        {3, {}, true},
+        {12, {}, false},
+        {19, {}, false},
+        {5, Bytes(12, 0), false},
+        {21, Bytes(6, 0), false},
+    };
+    Sim_engine engine(with_faults({.pings_only = true}));
+    Sim_engine full(quiet_config());
+    for (const Case& c : cases) {
+        const Bytes request = wire_frame(c.command, c.data, zero_address);
+        engine.receive(request);
+        full.receive(request);
+        const Bytes expected = full.take_output();
+        ASSERT_FALSE(expected.empty()) << "command " << int(c.command) << " has an answer";
+        EXPECT_EQ(engine.take_output(), c.answered ? expected : Bytes{}) << "command " << int(c.command);
+    }
+    EXPECT_EQ(engine.stats().frames_received, cases.size());
+}
+
+// A burst is stray bytes, not frames; it goes out whole when it fits the transmit queue and not at all
+// when it does not.
+TEST(Sim_faults, burst_puts_stray_bytes_on_the_line) {
+    Sim_engine engine(quiet_config());
+    ASSERT_TRUE(engine.burst(64 * 1024));
+    const Bytes first = engine.take_output();
+    ASSERT_EQ(first.size(), 64u * 1024);
+    Frame_parser receiver;
+    std::vector<Frame> frames;
+    receiver.feed(first, frames);
+    EXPECT_TRUE(frames.empty());
+    EXPECT_GT(std::set<std::uint8_t>(first.begin(), first.end()).size(), 200u) << "noise, not padding";
+
+    ASSERT_TRUE(engine.burst(16));
+    EXPECT_NE(engine.take_output(), Bytes(first.begin(), first.begin() + 16)) << "the noise goes on";
+
+    engine.receive(wire_frame(12, {}, zero_address));
+    engine.faults().throttle = true;
+    ASSERT_TRUE(engine.burst(60 * 1024));
+    EXPECT_FALSE(engine.burst(8 * 1024));
+    EXPECT_EQ(engine.output_pending(), 60u * 1024 + 259) << "the answer is still on its way";
 }
 
 TEST(Sim_faults, drop_every_third_frame) {

@@ -28,6 +28,7 @@ TEST(Sim_options, every_switch_reaches_the_config) {
                                     "--address",
                                     "000102030405060708090a0b0c0d0eFF",
                                     "--silent",
+                                    "--pings-only",
                                     "--drop-every",
                                     "4",
                                     "--corrupt-every=6",
@@ -49,6 +50,7 @@ TEST(Sim_options, every_switch_reaches_the_config) {
     EXPECT_EQ(o.config.text_every, 0s);
     EXPECT_EQ(o.config.address, (Sim_address{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0xFF}));
     EXPECT_TRUE(o.config.faults.silent);
+    EXPECT_TRUE(o.config.faults.pings_only);
     EXPECT_EQ(o.config.faults.drop_every, 4u);
     EXPECT_EQ(o.config.faults.corrupt_every, 6u);
     EXPECT_EQ(o.config.faults.garbage, 9u);
@@ -64,6 +66,7 @@ TEST(Sim_options, defaults_take_the_ports_folder_from_the_environment) {
     EXPECT_EQ(r.options.ports_dir, "/env/ports");
     EXPECT_EQ(r.options.port_name, "");
     EXPECT_FALSE(r.options.config.faults.silent);
+    EXPECT_FALSE(r.options.config.faults.pings_only);
     EXPECT_EQ(r.options.config.text_every, 30s);
     EXPECT_EQ(parse({"--ports-dir", "/mine"}).options.ports_dir, "/mine");
 }

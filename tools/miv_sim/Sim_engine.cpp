@@ -99,6 +99,15 @@ void Sim_engine::receive(std::span<const std::uint8_t> bytes) {
         handle(frame);
 }
 
+bool Sim_engine::burst(std::size_t count) {
+    if (hung_up_ || !line_.queue(garbage(count), now_, config_.faults.throttle)) {
+        log("burst of " + std::to_string(count) + " bytes (transmit queue full, lost)");
+        return false;
+    }
+    log("burst of " + std::to_string(count) + " bytes");
+    return true;
+}
+
 void Sim_engine::advance(std::chrono::microseconds elapsed) {
     if (elapsed.count() > 0)
         now_ += elapsed;
@@ -142,6 +151,11 @@ void Sim_engine::handle(const Frame& frame) {
     last_protocol2_ = framing.protocol2;
     if (config_.faults.silent) {
         log(line + " (silent)");
+        return;
+    }
+    const bool keep_alive = frame.command() == cmd_ping || frame.command() == cmd_echo;
+    if (config_.faults.pings_only && !keep_alive) {
+        log(line + " (pings only)");
         return;
     }
     log(line);
@@ -230,7 +244,7 @@ void Sim_engine::send(std::uint8_t command, std::span<const std::uint8_t> data, 
         ++stats_.frames_corrupted;
         line += " (bad checksum)";
     }
-    std::vector<std::uint8_t> bytes = garbage();
+    std::vector<std::uint8_t> bytes = garbage(faults.garbage);
     bytes.insert(bytes.end(), frame.begin(), frame.end());
     if (!line_.queue(std::move(bytes), now_, faults.throttle)) {
         ++stats_.frames_lost;
@@ -242,8 +256,8 @@ void Sim_engine::send(std::uint8_t command, std::span<const std::uint8_t> data, 
 }
 
 // xorshift: the same noise on every run, so a failure can be replayed.
-std::vector<std::uint8_t> Sim_engine::garbage() {
-    std::vector<std::uint8_t> noise(config_.faults.garbage);
+std::vector<std::uint8_t> Sim_engine::garbage(std::size_t count) {
+    std::vector<std::uint8_t> noise(count);
     for (auto& byte : noise) {
         noise_ ^= noise_ << 13;
         noise_ ^= noise_ >> 17;

@@ -21,6 +21,7 @@ inline constexpr Sim_address default_address{'M', 'I', 'V', '-', 'S', 'I', 'M', 
 // text frames), starting at 1; 0 switches the fault off.
 struct Sim_faults {
     bool silent = false;                   // take frames, answer nothing
+    bool pings_only = false;               // answer the keep-alives (P_PING, P_ECHO) and nothing else
     unsigned drop_every = 0;               // the Nth frame is never sent
     unsigned corrupt_every = 0;            // the Nth frame goes out with a wrong checksum
     unsigned garbage = 0;                  // this many stray bytes before every frame
@@ -54,6 +55,9 @@ public:
 
     // Bytes the terminal sent.
     void receive(std::span<const std::uint8_t> bytes);
+    // Puts count stray bytes on the line at once, as a line disturbance would. False, with nothing sent,
+    // when they do not fit the transmit queue.
+    bool burst(std::size_t count);
     // Moves the clock on; own text frames and the hang-up happen here.
     void advance(std::chrono::microseconds elapsed);
     // The bytes that have gone out on the line by now.
@@ -79,7 +83,7 @@ private:
               std::string note = {});
     void send_text(const std::string& text, Framing framing);
     void send_own_text();
-    std::vector<std::uint8_t> garbage();
+    std::vector<std::uint8_t> garbage(std::size_t count);
     void log(std::string line) { log_.push_back(std::move(line)); }
 
     Sim_config config_;

@@ -60,6 +60,7 @@ const std::map<std::string, Flag_action>& flags() {
         {"-h", [](Sim_options& o) { o.help = true; }},
         {"--quiet", [](Sim_options& o) { o.quiet = true; }},
         {"--silent", [](Sim_options& o) { o.config.faults.silent = true; }},
+        {"--pings-only", [](Sim_options& o) { o.config.faults.pings_only = true; }},
         {"--bad-write-status", [](Sim_options& o) { o.config.faults.bad_write_status = true; }},
         {"--throttle", [](Sim_options& o) { o.config.faults.throttle = true; }},
     };
@@ -166,6 +167,7 @@ Ctrl+C or SIGTERM ends it and removes COMn.
 
 Faults (counters count every frame the controller sends, from 1):
   --silent             receive, answer nothing
+  --pings-only         answer the keep-alives (P_PING, P_ECHO) and nothing else
   --drop-every N       never send every Nth frame
   --corrupt-every N    send every Nth frame with a wrong checksum
   --garbage N          send N stray bytes before every frame

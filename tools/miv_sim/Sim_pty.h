@@ -32,6 +32,10 @@ public:
     // Output the terminal has not taken yet; the caller polls for writing while there is some.
     bool has_held_output() const { return !held_.empty(); }
     std::size_t bytes_lost() const { return lost_; }
+    // Bytes handed to the terminal's side since the line was opened.
+    std::size_t bytes_sent() const { return sent_; }
+    // Bytes on the line that the terminal has not read yet.
+    std::size_t unread_by_terminal() const;
 
     // Hangs the line up and removes the published entry if it still leads to this device.
     void close();
@@ -52,6 +56,7 @@ private:
     std::string device_path_;
     std::vector<std::uint8_t> held_;
     std::size_t lost_ = 0;
+    std::size_t sent_ = 0;
 };
 
 } // namespace ovex::sim

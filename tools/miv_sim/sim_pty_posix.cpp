@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -129,6 +130,13 @@ bool Sim_pty::pump(Sim_engine& engine) {
     return write_held();
 }
 
+std::size_t Sim_pty::unread_by_terminal() const {
+    int unread = 0;
+    if (device_ < 0 || ::ioctl(device_, FIONREAD, &unread) != 0 || unread < 0)
+        return 0;
+    return static_cast<std::size_t>(unread);
+}
+
 bool Sim_pty::read_into(Sim_engine& engine) {
     std::uint8_t chunk[4096];
     for (;;) {
@@ -150,6 +158,7 @@ bool Sim_pty::write_held() {
         const ssize_t sent = ::write(controller_, held_.data() + done, held_.size() - done);
         if (sent > 0) {
             done += static_cast<std::size_t>(sent);
+            sent_ += static_cast<std::size_t>(sent);
             continue;
         }
         if (sent < 0 && errno == EINTR)
@@ -174,6 +183,7 @@ void Sim_pty::close() {
     name_.clear();
     device_path_.clear();
     held_.clear();
+    sent_ = 0;
 }
 
 } // namespace ovex::sim
