@@ -24,7 +24,10 @@ public:
     }
     std::uint32_t rx_count() const override { return port_.rx_count(); }
     std::uint8_t rx_peek(std::uint32_t offset) const override { return port_.rx_peek(offset); }
-    void rx_discard(std::uint32_t count) override { port_.rx_discard(count); }
+    void rx_discard(std::uint32_t count) override {
+        discarded += count;
+        port_.rx_discard(count);
+    }
 
     bool list_built() const override { return port_.list_built(); }
     void clear_port_list() override {
@@ -58,6 +61,7 @@ public:
 
     mutable std::vector<std::string> calls;
     std::size_t frames_written = 0;
+    std::uint64_t discarded = 0; // bytes taken out of the receive buffer
     // Called with each frame before it goes to the port.
     std::function<void(const std::vector<std::uint8_t>&)> on_write;
 
