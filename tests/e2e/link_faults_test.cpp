@@ -118,8 +118,6 @@ protected:
         frames_due_ = engine_.stats().frames_received;
     }
 
-    // After bytes that the full ring dropped, the count of bytes the terminal took starts again once the
-    // watcher has read everything on the line.
     void wait_for_the_line_to_drain() {
         ASSERT_TRUE(eventually(
             [&] {
@@ -127,7 +125,6 @@ protected:
                 return !pty_.has_held_output() && pty_.unread_by_terminal() == 0;
             },
             std::chrono::seconds(30)));
-        line_start_ = taken_by_terminal() - pty_.bytes_sent();
     }
 
     int count_calls(const std::string& call) {
@@ -171,7 +168,7 @@ private:
         const bool quiet = eventually(
             [&] {
                 line_ok = pty_.pump(engine_);
-                const bool all_in = taken_by_terminal() - line_start_ == pty_.bytes_sent();
+                const bool all_in = taken_by_terminal() - line_start_ >= pty_.bytes_sent();
                 // The next tick's frame would be refused while the watcher still finishes this one. A watcher
                 // that ended on the old line's hang-up took its last frame with it.
                 const bool watcher_gone = serial_.watcher().running.load() == 0;
@@ -181,6 +178,10 @@ private:
                                     !pty_.has_held_output() && (all_in || serial_.rx_count() == 1023));
             },
             std::chrono::seconds(30));
+        // A full ring drops what comes, so the count starts again from here; bytes still on their way then
+        // either drop too or show up as more than was counted.
+        if (serial_.rx_count() == 1023 || taken_by_terminal() - line_start_ > pty_.bytes_sent())
+            line_start_ = taken_by_terminal() - pty_.bytes_sent();
         ASSERT_TRUE(line_ok) << "the simulator's pseudo-terminal failed";
         ASSERT_TRUE(quiet) << "tick " << ticks_ << ": the line did not go quiet; the controller took "
                            << engine_.stats().frames_received << " of " << frames_due_
