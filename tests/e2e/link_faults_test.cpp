@@ -174,7 +174,10 @@ private:
                 const bool watcher_gone = serial_.watcher().running.load() == 0;
                 const bool write_done = serial_.watcher().write_busy.load() == 0 || watcher_gone;
                 const bool frames_in = engine_.stats().frames_received >= frames_due_ || watcher_gone;
-                return !line_ok || (write_done && frames_in && engine_.output_pending() == 0 &&
+                // With the ring full the count above says nothing; a burst still on its way must not let the
+                // ticks run ahead of the line.
+                const bool line_read = watcher_gone || pty_.unread_by_terminal() == 0;
+                return !line_ok || (write_done && frames_in && line_read && engine_.output_pending() == 0 &&
                                     !pty_.has_held_output() && (all_in || serial_.rx_count() == 1023));
             },
             std::chrono::seconds(30));
