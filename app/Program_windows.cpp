@@ -4,12 +4,13 @@ namespace ovex {
 
 Program_windows::Program_windows(Global_objects& globals, Signal_service& signal_service)
     : SDIAppForm(globals.service, signal_service, globals.box), log_win(globals.service.ini),
-      globals_(globals) {
+      OknoDebug(globals.service), globals_(globals) {
     bind();
 }
 
 Program_windows::Program_windows(Global_objects& globals)
-    : SDIAppForm(globals.service, globals.box), log_win(globals.service.ini), globals_(globals) {
+    : SDIAppForm(globals.service, globals.box), log_win(globals.service.ini), OknoDebug(globals.service),
+      globals_(globals) {
     bind();
 }
 
@@ -31,6 +32,7 @@ Program_windows::~Program_windows() {
 void Program_windows::show() {
     SDIAppForm.show();
     log_win.show();
+    OknoDebug.show();
 }
 
 } // namespace ovex

@@ -6,14 +6,15 @@
 #include "app/Qt_message_box.h"
 #include "app/SDIMAIN.h"
 #include "app/Signal_service.h"
+#include "app/debug.h"
 #include "flash/Tprogress_win.h"
 #include "log/Tlog_win.h"
 
 namespace ovex {
 
 // The program's windows in their order of creation, bound to the global objects while they live. The main
-// window comes first and is the application's main window; the terminal window is shown with it, and the
-// about box and the progress window stay hidden until they are called for.
+// window comes first and is the application's main window; the terminal and debug windows are shown with
+// it, and the about box and the progress window stay hidden until they are called for.
 class Program_windows {
 public:
     // signal_service serves the live signals in the tick; it must outlive the windows.
@@ -32,6 +33,7 @@ public:
     TAboutBox AboutBox;
     Tlog_win log_win;
     Tprogress_win progress_win;
+    TOknoDebug OknoDebug;
 
 private:
     void bind();

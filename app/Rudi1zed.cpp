@@ -88,6 +88,10 @@ void Rudi1zed::read_data(std::uint8_t* buffer, std::uint32_t offset, std::uint32
     link_.read_data(buffer, offset, count);
 }
 
+void Rudi1zed::set_protocol2(bool on) {
+    link_.set_protocol2(on ? 1 : 0);
+}
+
 bool Rudi1zed::load_file(const std::string& file_name, const T_segment& windows) {
     return flash_.load_file(file_name, windows);
 }

@@ -36,6 +36,8 @@ public:
     // command 0 to 127.
     bool send(std::uint8_t command, const std::uint8_t* data, std::uint32_t length);
     void frame_done();
+    // Frames sent from now on use the protocol-2 framing, or the normal one again.
+    void set_protocol2(bool on);
 
     // The memory image.
     bool load_file(const std::string& file_name, const T_segment& windows);

@@ -53,13 +53,6 @@ QPushButton* button_at(QWidget* parent, int left, int top, int width, int height
     return place(new QPushButton(QString::fromLatin1(caption), parent), left, top, width, height);
 }
 
-// Not wired yet: the command comes with a later part of the program.
-QPushButton* inert_button_at(QWidget* parent, int left, int top, int width, int height, const char* caption) {
-    QPushButton* button = button_at(parent, left, top, width, height, caption);
-    button->setEnabled(false);
-    return button;
-}
-
 QLineEdit* edit_at(QWidget* parent, int left, int top, int width, int height) {
     return place(new QLineEdit(parent), left, top, width, height);
 }
@@ -102,6 +95,7 @@ TSDIAppForm::TSDIAppForm(Rudi1zed& service, Signal_service& signal_service, Mess
     build_controls(client);
     build_dialogs();
     connect_handlers();
+    set_up_service_commands();
     move(0, 0);
 
     Timer1.setTimerType(Qt::PreciseTimer);
@@ -146,7 +140,7 @@ void TSDIAppForm::build_config_buttons(QWidget* client) {
 }
 
 void TSDIAppForm::build_service_controls(QWidget* client) {
-    Button1 = inert_button_at(client, 550, 133, 75, 25, "set time");
+    Button1 = button_at(client, 550, 133, 75, 25, "set time");
     schema = label_at(client, 792, 23, "SCHEMA ...");
     schema->setFont(font_of("Arial Black", 21));
     schema->adjustSize();
@@ -161,15 +155,14 @@ void TSDIAppForm::build_service_controls(QWidget* client) {
     wifi_security->addItems({QStringLiteral("AUTO"), QStringLiteral("OPEN"), QStringLiteral("WEP"),
                              QStringLiteral("WPA"), QStringLiteral("WPAAES"), QStringLiteral("WPA2AES"),
                              QStringLiteral("WPA2TKIP"), QStringLiteral("WPA2")});
-    wifi_write_btn = inert_button_at(client, 991, 146, 75, 25, "Write wifi");
+    wifi_write_btn = button_at(client, 991, 146, 75, 25, "Write wifi");
     nemecke_texty = place(new QCheckBox(QStringLiteral("DEUTSCH"), client), 1025, 28, 96, 22);
     nemecke_texty->setFont(font_of("MS Sans Serif", 13));
     protokol2 = place(new QCheckBox(QStringLiteral("Protokol 2"), client), 1030, 209, 97, 17);
-    protokol2->setEnabled(false);
-    sensor_detection = inert_button_at(client, 1030, 225, 130, 22, "Sensor detection");
-    sensor_detection_int1 = inert_button_at(client, 1030, 253, 130, 22, "RF sens. int1 det.");
-    sensor_detection_int2 = inert_button_at(client, 1030, 281, 130, 22, "RF sens. int2 det.");
-    sensor_detection_ext = inert_button_at(client, 1030, 309, 130, 22, "RF sens. ext det.");
+    sensor_detection = button_at(client, 1030, 225, 130, 22, "Sensor detection");
+    sensor_detection_int1 = button_at(client, 1030, 253, 130, 22, "RF sens. int1 det.");
+    sensor_detection_int2 = button_at(client, 1030, 281, 130, 22, "RF sens. int2 det.");
+    sensor_detection_ext = button_at(client, 1030, 309, 130, 22, "RF sens. ext det.");
 }
 
 void TSDIAppForm::build_actions() {

@@ -3,6 +3,7 @@
 #include "app/Counter_box.h"
 #include "app/Port_combo.h"
 #include "app/Rudi1zed.h"
+#include "app/Service_payloads.h"
 #include "app/Signal_service.h"
 #include "link/Frame_counter.h"
 #include "log/Message_box.h"
@@ -33,9 +34,8 @@ class QToolBar;
 namespace ovex {
 
 // The main window: port choice and status, configuration file commands, the German switch, the live signal
-// display, the template File/Edit/Help actions and the 10 ms timer that drives the service tick.
-//
-// The service commands are in place with their captions but not wired yet: their buttons are disabled.
+// display, the service commands, the template File/Edit/Help actions and the 10 ms timer that drives the
+// service tick.
 class TSDIAppForm final : public QMainWindow {
     Q_OBJECT
 
@@ -73,6 +73,11 @@ public:
     void exchange_block(int block);
     // Stores the signal block that waits into the display.
     void take_block();
+
+    // The PC's local time for "set time"; tests hand in their own.
+    using Clock = std::function<Local_time()>;
+    void set_clock(Clock clock) { clock_ = std::move(clock); }
+    static Local_time local_clock();
 
     QToolBar* ToolBar1;
     QFrame* Panel2;
@@ -162,6 +167,18 @@ private:
     void FileSave1Execute();
     void FileExit1Execute();
     void HelpAbout1Execute();
+
+    // The service commands (SDIMAIN_service.cpp).
+    void set_up_service_commands();
+    void wifi_write_btnClick();
+    void Button1Click();
+    void send_sensor_detection(Sensor_target target);
+    void sensor_detectionClick();
+    void sensor_detection_int1Click();
+    void sensor_detection_int2Click();
+    void sensor_detection_extClick();
+    void protokol2Click();
+    Clock clock_ = local_clock;
 
     Rudi1zed& service_;
     Signal_service& signals_;

@@ -138,8 +138,16 @@ std::vector<std::string> Sim_engine::take_log() {
     return taken;
 }
 
+std::vector<Frame> Sim_engine::take_frames() {
+    std::vector<Frame> taken;
+    taken.swap(frames_);
+    return taken;
+}
+
 void Sim_engine::handle(const Frame& frame) {
     ++stats_.frames_received;
+    if (config_.record_frames)
+        frames_.push_back(frame);
     const Framing framing{frame.has_sequence(), frame.sequence()};
     std::string line = "<- " + command_name(frame.command()) + framing_note(framing);
     if (frame.command() == cmd_boot_read || frame.command() == cmd_boot_write)

@@ -35,6 +35,7 @@ struct Sim_config {
     std::string echo_text = "MIV-SIM 1.0";
     std::uint16_t scheme = 12;
     std::chrono::seconds text_every{30}; // own text frames; 0: never
+    bool record_frames = false;          // keep every frame taken from the terminal for take_frames
     Sim_faults faults;
 };
 
@@ -65,6 +66,8 @@ public:
     std::size_t output_pending() const { return line_.pending(); }
     // What happened since the last call, one short line per frame.
     std::vector<std::string> take_log();
+    // The frames taken from the terminal since the last call, as they came, when record_frames is set.
+    std::vector<Frame> take_frames();
 
     std::chrono::microseconds now() const { return now_; }
     bool hung_up() const { return hung_up_; }
@@ -93,6 +96,7 @@ private:
     Sim_bootloader bootloader_;
     Sim_stats stats_;
     std::vector<std::string> log_;
+    std::vector<Frame> frames_;
     std::chrono::microseconds now_{};
     std::chrono::microseconds next_text_{};
     bool hung_up_ = false;
