@@ -41,8 +41,10 @@ QPlainTextEdit* make_pane(QWidget* parent, const char* name, const QRect& place)
     pane->setLineWrapMode(QPlainTextEdit::NoWrap);
     pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    // The panes have no line limit: an undo history of every traced line would only grow, and undo would
-    // take traced lines away again.
+    // A pane left tracing for days keeps its newest lines; older ones fall off the top, so that memory
+    // and the time an append takes stay bounded.
+    pane->setMaximumBlockCount(Tlog_win::pane_line_limit);
+    // An undo history of every traced line would only grow, and undo would take traced lines away again.
     pane->setUndoRedoEnabled(false);
     return pane;
 }

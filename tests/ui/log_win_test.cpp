@@ -14,6 +14,8 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace ovex {
 namespace {
@@ -275,6 +277,33 @@ TEST_F(Log_window, AppendingLeavesTheUsersPlaceAlone) {
         trace(ping, 1, "    <P_PING>");
     EXPECT_GT(bar->maximum(), before);
     EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+// A long session: each pane keeps the newest lines up to its limit, the oldest fall off the top.
+TEST_F(Log_window, PanesKeepTheNewestLinesUpToTheirLimit) {
+    make();
+    const int limit = Tlog_win::pane_line_limit;
+    const int extra = 7;
+    const struct {
+        const char* name;
+        QPlainTextEdit* pane;
+        std::function<void(int)> append;
+        std::function<std::string(int)> line;
+    } panes[] = {
+        {"log", window->log, [&](int n) { trace(make_frame(2), 1, "    <" + std::to_string(n) + ">"); },
+         [](int n) { return "-->     <" + std::to_string(n) + "> "; }},
+        {"txt", window->txt, [&](int n) { window->frame_trace().log_text(std::to_string(n)); },
+         [](int n) { return std::to_string(n); }},
+    };
+    for (const auto& p : panes) {
+        SCOPED_TRACE(p.name);
+        for (int n = 0; n < limit + extra; ++n)
+            p.append(n);
+        const std::vector<std::string> lines = lines_of(p.pane);
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(limit));
+        EXPECT_EQ(lines.front(), p.line(extra));
+        EXPECT_EQ(lines.back(), p.line(limit + extra - 1));
+    }
 }
 
 TEST_F(Log_window, ClosingHidesAndTracingGoesOn) {
