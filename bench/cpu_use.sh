@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# CPU use of the real program: ovex-terminal on a virtual display (xvfb-run) against miv-sim on a
+# pseudo-terminal published as COM7, started as scripts/run.sh starts them. Measured from the terminal's
+# /proc/<pid>/stat (utime + stime, all threads) over a window of wall time:
+#   1. idle polling, the simulator as run.sh starts it;
+#   2. idle polling, the simulator throttled to the 115200 baud line rate;
+#   3. a firmware write (0xA000-0x3FFFF from an Intel HEX file) to the throttled simulator, clicked on the
+#      "Write firmware" button and the file typed into the open dialog with xdotool, measured from the
+#      Return in the dialog until the progress window hides.
+# Prints per cent of one core for each, and the machine's load average before and after.
+#   bench/cpu_use.sh [seconds]     (measuring window, default 30)
+#   OVEX_BUILD   build folder (default build-rel, configured RelWithDebInfo)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/lib/packages.sh
+ovex_packages+=(xdotool)
+ovex_ensure_packages
+
+seconds=${1:-30}
+build=${OVEX_BUILD:-build-rel}
+echo "== building the terminal and the simulator in $build"
+cmake -S . -B "$build" -G Ninja -DOVEX_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" --parallel 2 --target ovex-terminal miv-sim >/dev/null
+
+terminal=$build/app/ovex-terminal
+simulator=$build/tools/miv_sim/miv-sim
+run_dir=$(mktemp -d "${TMPDIR:-/tmp}/ovex-cpu.XXXXXX")
+ports=$run_dir/ports
+mkdir -p "$ports"
+sim_pid=
+xvfb_pid=
+terminal_pid=
+ticks_per_second=$(getconf CLK_TCK)
+
+stop_all() {
+    # The terminal first: xvfb-run then ends its display server and itself.
+    [ -n "$terminal_pid" ] && kill "$terminal_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null || true
+    terminal_pid=
+    [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null || true
+    xvfb_pid=
+    sim_pid=
+}
+trap 'stop_all; rm -rf "$run_dir"' EXIT
+
+# wait_for <seconds> <command...>: polls the command every 0.1 s until it succeeds or the time is up.
+wait_for() {
+    local limit=$1
+    shift
+    local end=$((SECONDS + limit))
+    until "$@"; do
+        [ $SECONDS -ge $end ] && return 1
+        sleep 0.1
+    done
+}
+
+cpu_ticks() { # utime + stime of a process
+    awk '{ print $14 + $15 }' "/proc/$1/stat"
+}
+
+# report <cpu ticks> <start> <end> <label>: per cent of one core.
+report() {
+    awk -v t="$1" -v hz="$ticks_per_second" -v s="$2" -v e="$3" -v l="$4" \
+        'BEGIN { printf "%-52s %6.2f %% of one core (%.2f s CPU in %.1f s)\n", l, 100 * t / hz / (e - s), t / hz, e - s }'
+}
+
+# measure <pid> <label>: CPU of pid over the window.
+measure() {
+    local before after start end
+    before=$(cpu_ticks "$1")
+    start=$(date +%s.%N)
+    sleep "$seconds"
+    after=$(cpu_ticks "$1")
+    end=$(date +%s.%N)
+    report "$((after - before))" "$start" "$end" "$2"
+}
+
+start_simulator() {
+    rm -f "$ports/COM7"
+    "$simulator" --ports-dir "$ports" --port COM7 "$@" >"$run_dir/miv-sim.log" 2>&1 &
+    sim_pid=$!
+    wait_for 10 test -e "$ports/COM7" || { echo "miv-sim did not publish COM7" >&2; exit 1; }
+}
+
+start_terminal() {
+    printf '[com]\ncom=COM7\nopen=1\n' >"$terminal.INI"
+    rm -f "$run_dir/display"
+    OVEX_PORTS_DIR=$ports QT_QPA_PLATFORM=xcb xvfb-run --auto-servernum --auth-file="$run_dir/Xauthority" \
+        --server-args="-screen 0 1920x1080x24" \
+        sh -c 'echo "$DISPLAY" >"$1"; exec "$2"' sh "$run_dir/display" "$terminal" >"$run_dir/terminal.log" 2>&1 &
+    xvfb_pid=$!
+    wait_for 20 pgrep -P "$xvfb_pid" -x ovex-terminal >/dev/null ||
+        { echo "no terminal:" >&2; cat "$run_dir/terminal.log" >&2; exit 1; }
+    terminal_pid=$(pgrep -P "$xvfb_pid" -x ovex-terminal)
+    # Connected once the controller has answered signal requests.
+    wait_for 30 grep -q -- '-> signals 1' "$run_dir/miv-sim.log" ||
+        { echo "the terminal did not poll miv-sim" >&2; exit 1; }
+}
+
+write_frames() { grep -c -- '<- P_BOOTLOADER_WRITE' "$run_dir/miv-sim.log" || true; }
+
+echo "== load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+
+start_simulator --text-every 30
+start_terminal
+measure "$terminal_pid" "idle polling, simulator as run.sh starts it"
+stop_all
+
+start_simulator --text-every 30 --throttle
+start_terminal
+measure "$terminal_pid" "idle polling, simulator throttled"
+
+# A firmware file for the whole area the button writes.
+head -c $((0x36000)) /dev/urandom >"$run_dir/fw.bin"
+srec_cat "$run_dir/fw.bin" -binary -offset 0xA000 -o "$run_dir/fw.hex" -intel
+DISPLAY=$(cat "$run_dir/display")
+export DISPLAY XAUTHORITY=$run_dir/Xauthority
+visible() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+main_window=$(xdotool search --name '^OVEX terminal$' | head -n 1)
+height=$(xdotool getwindowgeometry "$main_window" | awk '/Geometry/ { split($2, g, "x"); print g[2] }')
+# The terminal window opens over the main window; without a window manager, raise the main one. Its client
+# area (700 pixels high) sits under the menu bar; the button is at 239,118 in it, 105 x 25.
+xdotool windowraise "$main_window"
+xdotool mousemove --window "$main_window" 290 $((height - 700 + 130)) click 1
+wait_for 10 visible '^Open$' || { echo "no file dialog" >&2; exit 1; }
+xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^Open$' | head -n 1)"
+xdotool type --delay 5 "$run_dir/fw.hex"
+before=$(cpu_ticks "$terminal_pid")
+start=$(date +%s.%N)
+xdotool key Return
+wait_for 10 visible '^Progress$' || { echo "the firmware write did not start" >&2; exit 1; }
+# The whole write: until the progress window hides.
+wait_for 600 sh -c '! xdotool search --onlyvisible --name "^Progress$" >/dev/null 2>&1' ||
+    { echo "the firmware write did not end" >&2; exit 1; }
+after=$(cpu_ticks "$terminal_pid")
+end=$(date +%s.%N)
+report "$((after - before))" "$start" "$end" "firmware write 0xA000-0x3FFFF, simulator throttled"
+echo "   write frames taken by miv-sim: $(write_frames) (864 blocks)"
+stop_all
+echo "== load after: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
