@@ -7,6 +7,8 @@
 #include <QCloseEvent>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <algorithm>
 
@@ -41,9 +43,6 @@ QPlainTextEdit* make_pane(QWidget* parent, const char* name, const QRect& place)
     pane->setLineWrapMode(QPlainTextEdit::NoWrap);
     pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    // A pane left tracing for days keeps its newest lines; older ones fall off the top, so that memory
-    // and the time an append takes stay bounded.
-    pane->setMaximumBlockCount(Tlog_win::pane_line_limit);
     // An undo history of every traced line would only grow, and undo would take traced lines away again.
     pane->setUndoRedoEnabled(false);
     return pane;
@@ -57,9 +56,17 @@ QCheckBox* make_box(QWidget* parent, const char* name, const char* caption, cons
 }
 
 // Appends a line at the end without moving the user's caret or selection; the pane follows the new line
-// only while it was scrolled to the bottom.
+// only while it was scrolled to the bottom. A pane left tracing for days keeps its newest lines: past the
+// limit the oldest go, a batch at a time, since every removal costs the pane a pass over all its lines.
 void append_line(QPlainTextEdit* pane, const QString& line) {
     pane->appendPlainText(line);
+    QTextDocument* document = pane->document();
+    const int excess = document->blockCount() - Tlog_win::pane_line_limit;
+    if (excess <= Tlog_win::pane_trim_lines)
+        return;
+    QTextCursor oldest(document);
+    oldest.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, excess);
+    oldest.removeSelectedText();
 }
 
 } // namespace

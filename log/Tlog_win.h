@@ -18,8 +18,9 @@ class Tlog_win : public QWidget, public Log_panes {
     Q_OBJECT
 
 public:
-    // Lines each pane holds at most: the newest ones.
+    // Each pane keeps its newest pane_line_limit lines: when it holds pane_trim_lines more, the oldest go.
     static constexpr int pane_line_limit = 20000;
+    static constexpr int pane_trim_lines = 1000;
 
     // Placement and options come from the section "log_win" of settings; nothing is written back.
     explicit Tlog_win(Tini_file& settings, QWidget* parent = nullptr);

@@ -279,11 +279,11 @@ TEST_F(Log_window, AppendingLeavesTheUsersPlaceAlone) {
     EXPECT_EQ(bar->value(), bar->maximum());
 }
 
-// A long session: each pane keeps the newest lines up to its limit, the oldest fall off the top.
+// A long session: each pane keeps its newest lines; a batch past the limit, the oldest fall off the top.
 TEST_F(Log_window, PanesKeepTheNewestLinesUpToTheirLimit) {
     make();
     const int limit = Tlog_win::pane_line_limit;
-    const int extra = 7;
+    const int batch = Tlog_win::pane_trim_lines;
     const struct {
         const char* name;
         QPlainTextEdit* pane;
@@ -297,12 +297,18 @@ TEST_F(Log_window, PanesKeepTheNewestLinesUpToTheirLimit) {
     };
     for (const auto& p : panes) {
         SCOPED_TRACE(p.name);
-        for (int n = 0; n < limit + extra; ++n)
-            p.append(n);
-        const std::vector<std::string> lines = lines_of(p.pane);
+        int appended = 0;
+        for (; appended < limit + batch; ++appended)
+            p.append(appended);
+        std::vector<std::string> lines = lines_of(p.pane);
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(limit + batch)) << "nothing lost below the batch";
+        EXPECT_EQ(lines.front(), p.line(0));
+
+        p.append(appended++);
+        lines = lines_of(p.pane);
         ASSERT_EQ(lines.size(), static_cast<std::size_t>(limit));
-        EXPECT_EQ(lines.front(), p.line(extra));
-        EXPECT_EQ(lines.back(), p.line(limit + extra - 1));
+        EXPECT_EQ(lines.front(), p.line(appended - limit));
+        EXPECT_EQ(lines.back(), p.line(appended - 1));
     }
 }
 
