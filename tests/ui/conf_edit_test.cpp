@@ -1,6 +1,7 @@
 #include "app/Locale_binding.h"
 #include "signals/Decimal_separator.h"
 #include "signals/TconfEdit.h"
+#include "ui/signal_records.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,18 +20,8 @@
 namespace ovex {
 namespace {
 
-T_signal record_of(int kind, int state, std::int16_t value, std::uint8_t force = 0) {
-    T_signal record;
-    record.set_kind(static_cast<std::uint8_t>(kind));
-    record.set_state(static_cast<std::uint8_t>(state));
-    record.set_value(value);
-    record.set_force(force);
-    return record;
-}
-
-bool same_bytes(const T_signal& a, const T_signal& b) {
-    return std::memcmp(a.bytes(), b.bytes(), 4) == 0;
-}
+using test::record_of;
+using test::same_bytes;
 
 QColor entry_colour(const QWidget* control) {
     return control->palette().color(QPalette::Base);

@@ -2,6 +2,7 @@
 #include "signals/Signal_catalogue.h"
 #include "signals/TconfEdit.h"
 #include "signals/Tsignalypc.h"
+#include "ui/signal_records.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,18 +18,8 @@
 namespace ovex {
 namespace {
 
-T_signal record_of(int kind, int state, std::int16_t value, std::uint8_t force = 0) {
-    T_signal record;
-    record.set_kind(static_cast<std::uint8_t>(kind));
-    record.set_state(static_cast<std::uint8_t>(state));
-    record.set_value(value);
-    record.set_force(force);
-    return record;
-}
-
-bool same_bytes(const T_signal& a, const T_signal& b) {
-    return std::memcmp(a.bytes(), b.bytes(), 4) == 0;
-}
+using test::record_of;
+using test::same_bytes;
 
 QString name_of(const Tsignalypc& display, int signal) {
     return display.row(signal)->name_label->text();
