@@ -135,6 +135,6 @@ wait_for 600 sh -c '! xdotool search --onlyvisible --name "^Progress$" >/dev/nul
 after=$(cpu_ticks "$terminal_pid")
 end=$(date +%s.%N)
 report "$((after - before))" "$start" "$end" "firmware write 0xA000-0x3FFFF, simulator throttled"
-echo "   write frames taken by miv-sim: $(write_frames) (864 blocks)"
+echo "   write frames taken by miv-sim: $(write_frames) (867 expected: the window runs to used_end + 0x200 = 0x402FF)"
 stop_all
 echo "== load after: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
