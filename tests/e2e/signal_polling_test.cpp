@@ -1,12 +1,7 @@
-#include "app/Global_objects.h"
-#include "app/Program_windows.h"
-#include "link/Frame_format.h"
+#include "tests/e2e/program_on_com7.h"
+
 #include "signals/TconfEdit.h"
-#include "support/temp_dir.h"
-#include "tests/serial/pty_ports.h"
 #include "tests/sim/wire.h"
-#include "tools/miv_sim/Sim_engine.h"
-#include "tools/miv_sim/Sim_pty.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -15,70 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <memory>
-#include <ostream>
-#include <poll.h>
-#include <unistd.h>
 #include <vector>
 
 namespace ovex::test {
 namespace {
 
 using sim::test::wire_frame;
-
-constexpr std::uint8_t block_1_read = 12;
-constexpr std::uint8_t block_1_write = 11;
-constexpr std::uint8_t block_1_reply = 13;
-constexpr std::uint8_t block_2_read = 19;
-constexpr std::uint8_t block_2_write = 18;
-constexpr std::uint8_t block_2_reply = 20;
-
-struct Request {
-    int tick;
-    std::uint8_t command;
-    std::uint32_t data_length;
-    bool operator==(const Request&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Request& request) {
-    return out << "{tick " << request.tick << ", command " << int(request.command) << ", "
-               << request.data_length << " bytes}";
-}
-
-bool is_signal_command(std::uint8_t command) {
-    return command == block_1_read || command == block_1_write || command == block_2_read ||
-           command == block_2_write;
-}
-
-// Frames as traced, with the tick in which they were traced.
-class Tick_trace final : public Frame_trace {
-public:
-    explicit Tick_trace(const int& tick) : tick_(tick) {}
-
-    void log_frame(const std::uint8_t* frame, std::uint32_t length, std::uint8_t direction, std::string_view,
-                   std::string_view) override {
-        const std::uint8_t command = frame[4] & 0x7F;
-        if (direction == 0 && is_signal_command(command))
-            requests.push_back({tick_, command, length - frame::overhead});
-        if (direction == 1 && (command == block_1_reply || command == block_2_reply))
-            replies.push_back(
-                {tick_, command,
-                 Bytes(frame + frame::data_offset(frame[4]), frame + length - frame::checksum_size)});
-    }
-    void log_text(std::string_view) override {}
-
-    struct Reply {
-        int tick;
-        std::uint8_t command;
-        Bytes data;
-    };
-    std::vector<Request> requests;
-    std::vector<Reply> replies;
-
-private:
-    const int& tick_;
-};
 
 class Busy_transfer final : public Block_transfer {
 public:
@@ -91,66 +28,22 @@ public:
     bool busy() const override { return true; }
 };
 
-// The program's objects and windows, the main window serving its own signals, facing the simulated
-// controller published as COM7 in a private ports folder. Ticks are called by hand; between ticks the
-// controller is served.
-class Signals_on_sim : public testing::Test {
+// The program, the main window serving its own signals, facing the simulated controller with scheme 7.
+class Signals_on_sim : public Program_on_com7 {
 protected:
-    Signals_on_sim() : engine(sim_config()) {}
+    Signals_on_sim() : Program_on_com7(sim_config()) {}
 
     static sim::Sim_config sim_config() {
-        sim::Sim_config config;
+        sim::Sim_config config = quiet_config();
         config.scheme = 7;
-        config.text_every = std::chrono::seconds(0);
         return config;
     }
 
-    void SetUp() override { ASSERT_EQ(pty.open(ports.path().string(), "COM7"), sim::Pty_result::ok); }
+    // Each test starts the program itself, some of them more than once with other settings.
+    void start(const std::string& settings_text = "[com]\ncom=COM7\n") { start_shown(trace, settings_text); }
 
-    void start(const std::string& settings_text = "[com]\ncom=COM7\n") {
-        if (!settings_text.empty())
-            write_file(dir / "OVEX.INI", settings_text);
-        globals = std::make_unique<Global_objects>((dir / "OVEX.INI").string());
-        windows = std::make_unique<Program_windows>(*globals);
-        form().Timer1.stop();
-        globals->trace.bind(&trace);
-        form().show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form()));
-    }
-
-    TSDIAppForm& form() { return windows->SDIAppForm; }
     TconfEdit& row(int signal) { return *form().signal_display.row(signal); }
     QString row_text(int signal) { return row(signal).value_edit->text(); }
-
-    void tick() {
-        ++ticks;
-        form().Timer1Timer();
-        serve();
-    }
-
-    // Gives the controller what the terminal wrote and the terminal what the controller answered.
-    void serve() {
-        ASSERT_TRUE(eventually([&] { return globals->port.watcher().write_busy.load() == 0; }));
-        ASSERT_TRUE(pty.pump(engine));
-        engine.advance(std::chrono::milliseconds(10));
-        pollfd line{pty.fd(), POLLIN, 0};
-        ::poll(&line, 1, 2);
-        ASSERT_TRUE(pty.pump(engine));
-    }
-
-    void run_to(int last_tick) {
-        while (ticks < last_tick && !HasFatalFailure())
-            tick();
-    }
-
-    bool tick_until(const std::function<bool()>& done, int max_ticks = 500) {
-        for (int count = 0; count < max_ticks && !HasFatalFailure(); ++count) {
-            tick();
-            if (done())
-                return true;
-        }
-        return false;
-    }
 
     std::vector<std::uint8_t> commands_after(std::size_t first) const {
         std::vector<std::uint8_t> commands;
@@ -166,21 +59,7 @@ protected:
         return trace.requests.size();
     }
 
-    // Puts a frame on the line as the controller would and waits until it is all in the receive buffer.
-    void controller_sends(const Bytes& frame) {
-        const std::uint32_t before = globals->port.rx_count();
-        ASSERT_EQ(::write(pty.fd(), frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
-        ASSERT_TRUE(eventually([&] { return globals->port.rx_count() == before + frame.size(); }));
-    }
-
-    Ports_dir ports;
-    sim::Sim_engine engine;
-    sim::Sim_pty pty;
-    Temp_dir dir;
-    int ticks = 0;
     Tick_trace trace{ticks};
-    std::unique_ptr<Global_objects> globals;
-    std::unique_ptr<Program_windows> windows;
 };
 
 TEST_F(Signals_on_sim, block_2_goes_out_on_tick_25_and_block_1_on_tick_50_and_so_on) {
@@ -302,8 +181,7 @@ TEST_F(Signals_on_sim, no_request_goes_out_while_a_transfer_runs_the_window_is_h
         run_to(110);
         EXPECT_TRUE(trace.requests.empty()) << trace.requests.front();
         EXPECT_EQ(form().tick_count, 10) << "the rhythm runs on all the same";
-        windows.reset();
-        globals.reset();
+        end_program();
     }
 }
 

@@ -1,13 +1,8 @@
 // Firmware and configuration transfers through the real main window against the simulated controller.
-#include "app/Global_objects.h"
-#include "app/Program_windows.h"
-#include "support/recording_message_box.h"
-#include "support/temp_dir.h"
+#include "tests/e2e/program_on_com7.h"
+
 #include "tests/flash/run_tool.h"
 #include "tests/link/link_fakes.h"
-#include "tests/serial/pty_ports.h"
-#include "tools/miv_sim/Sim_engine.h"
-#include "tools/miv_sim/Sim_pty.h"
 
 #include <gtest/gtest.h>
 
@@ -17,104 +12,28 @@
 #include <QTest>
 
 #include <algorithm>
-#include <functional>
-#include <memory>
-#include <poll.h>
 
 namespace ovex::test {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 using Shown = Recording_message_box::Shown;
 
 const Shown abort_box{Message_kind::error, "Writing to the device"};
 const Shown data_error_box{Message_kind::plain, "CHYBA DAT"};
-constexpr std::uint32_t firmware_start = 0xA000;
-
-std::string hex(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", value);
-    return text;
-}
 
 Bytes as_bytes(const std::string& text) {
     return Bytes(text.begin(), text.end());
 }
 
-// Firmware bytes that differ from address to address and hold no run of erased bytes at the end.
-Bytes firmware_bytes(std::size_t size, unsigned seed) {
-    Bytes bytes(size);
-    std::uint32_t state = 0x9E3779B9u ^ seed;
-    for (auto& byte : bytes) {
-        state = state * 1664525u + 1013904223u;
-        byte = static_cast<std::uint8_t>(state >> 24);
-    }
-    bytes.back() = 0x5A;
-    return bytes;
-}
-
-// The program's objects and windows as the program builds them, the main window shown and serving its own
-// signals, against the simulated controller on COM7. Ticks are called by hand. Boxes are recorded; the
-// progress window is the real one.
-class Transfer_e2e : public testing::Test {
+// The program as it starts, the main window shown and connected to the simulated controller on COM7.
+// Boxes are recorded; the progress window is the real one.
+class Transfer_e2e : public Program_on_com7 {
 protected:
-    Transfer_e2e() : engine(quiet_config()) {}
-
-    static sim::Sim_config quiet_config() {
-        sim::Sim_config config;
-        config.text_every = std::chrono::seconds(0);
-        return config;
-    }
-
     void SetUp() override {
-        ASSERT_EQ(pty.open(ports.path().string(), "COM7"), sim::Pty_result::ok);
-        write_file(dir / "OVEX.INI", "[com]\ncom=COM7\n");
-        globals = std::make_unique<Global_objects>((dir / "OVEX.INI").string());
-        windows = std::make_unique<Program_windows>(*globals);
-        form().Timer1.stop();
-        form().show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form()));
-        globals->trace.bind(&trace);
-        globals->box.bind(&box);
-        form().set_dialog_runner([this](QFileDialog&) { return std::optional<QString>(chosen_file); });
-        ASSERT_TRUE(tick_until([&] { return form().stav_portu->text() == "COM7 open  MIV-SIM 1.0"; }))
-            << qPrintable(form().stav_portu->text());
+        Program_on_com7::SetUp();
+        if (!HasFatalFailure())
+            connect_shown(trace);
     }
-
-    void TearDown() override {
-        windows.reset();
-        globals.reset();
-    }
-
-    TSDIAppForm& form() { return windows->SDIAppForm; }
-
-    void tick() { form().Timer1Timer(); }
-
-    // Gives the controller what the terminal wrote and the terminal what the controller answered. A write
-    // still under way when the next tick sends would be refused by the port; with the port closed, a block
-    // waits for the next watcher.
-    void serve() {
-        Tserial_event& watcher = globals->port.watcher();
-        ASSERT_TRUE(
-            eventually([&] { return watcher.write_busy.load() == 0 || watcher.running.load() == 0; }));
-        ASSERT_TRUE(pty.pump(engine));
-        engine.advance(std::chrono::milliseconds(10));
-        pollfd line{pty.fd(), POLLIN, 0};
-        ::poll(&line, 1, 2);
-        ASSERT_TRUE(pty.pump(engine));
-    }
-
-    bool tick_until(const std::function<bool()>& done, int max_ticks = 3000) {
-        for (int count = 0; count < max_ticks && !HasFatalFailure(); ++count) {
-            tick();
-            serve();
-            if (done())
-                return true;
-        }
-        return false;
-    }
-
-    bool busy() { return globals->service.busy(); }
 
     // Clicks a command button and runs the transfer it started to its end.
     void run_command(QPushButton* button) {
@@ -123,24 +42,6 @@ protected:
         EXPECT_TRUE(windows->progress_win.isVisible());
         ASSERT_TRUE(tick_until([&] { return !busy(); }));
         EXPECT_FALSE(windows->progress_win.isVisible());
-    }
-
-    // A firmware file made by srec_cat from bytes placed at firmware_start.
-    std::string firmware_file(const Bytes& bytes, const std::vector<std::string>& format,
-                              const std::string& name) {
-        const std::string binary = (dir / "firmware.bin").string();
-        write_file(binary, std::string(bytes.begin(), bytes.end()));
-        const std::string file = (dir / name).string();
-        std::vector<std::string> tool{"srec_cat",          binary, "-binary", "-offset",
-                                      hex(firmware_start), "-o",   file};
-        tool.insert(tool.end(), format.begin(), format.end());
-        EXPECT_EQ(run_tool(tool), 0);
-        return file;
-    }
-
-    Bytes controller_bytes(std::uint32_t address, std::uint32_t count) {
-        const auto memory = engine.bootloader().memory();
-        return Bytes(memory.begin() + address, memory.begin() + address + count);
     }
 
     Bytes image_bytes(std::uint32_t address, std::uint32_t count) {
@@ -152,15 +53,7 @@ protected:
         return ((firmware_start + static_cast<std::uint32_t>(firmware_size) - 1) | 0xFF) + 0x200;
     }
 
-    Temp_dir dir;
-    Ports_dir ports;
-    sim::Sim_engine engine;
-    sim::Sim_pty pty;
     Recording_trace trace;
-    Recording_message_box box;
-    QString chosen_file;
-    std::unique_ptr<Global_objects> globals;
-    std::unique_ptr<Program_windows> windows;
 };
 
 TEST_F(Transfer_e2e, FirmwareFilesMadeBySrecCatAreWrittenAndThenVerifyWithoutAMessage) {
@@ -269,23 +162,19 @@ TEST_F(Transfer_e2e, AControllerHangingUpInTheMiddleEndsWithTheAbortBox) {
     EXPECT_FALSE(windows->progress_win.isVisible());
     EXPECT_NE(controller_bytes(firmware_start, 0x20000), firmware) << "stopped part way";
     // The program goes on ticking.
-    for (int count = 0; count < 50; ++count) {
-        tick();
-        serve();
-    }
+    run_ticks(50);
     EXPECT_EQ(box.shown.size(), 1u);
 }
 
-// The commands of the periodic signal requests, in both framings.
-bool is_signal_request(const Traced_frame& frame) {
-    const int command = frame.bytes.at(4) & 0x7F;
-    return frame.direction == 0 && (command == 11 || command == 12 || command == 18 || command == 19);
+// The periodic signal requests, in both framings.
+bool signal_request(const Traced_frame& frame) {
+    return frame.direction == 0 && is_signal_request(frame.bytes.at(4) & 0x7F);
 }
 
 TEST_F(Transfer_e2e, SignalPollingPausesWhileATransferRunsAndResumesAfter) {
     const auto requests_since = [&](std::size_t first) {
         return std::count_if(trace.frames.begin() + static_cast<std::ptrdiff_t>(first), trace.frames.end(),
-                             is_signal_request);
+                             signal_request);
     };
     ASSERT_TRUE(tick_until([&] { return requests_since(0) >= 2; }, 200)) << "polling runs before";
 

@@ -22,7 +22,8 @@ protected:
         if (!settings_text.empty())
             write_file(settings_path, settings_text);
         globals = std::make_unique<Global_objects>(settings_path.string());
-        windows = std::make_unique<Program_windows>(*globals, *signal_service);
+        windows = signal_service ? std::make_unique<Program_windows>(*globals, *signal_service)
+                                 : std::make_unique<Program_windows>(*globals);
         form().Timer1.stop();
     }
 
@@ -38,6 +39,7 @@ protected:
 
     Temp_dir dir;
     const std::filesystem::path settings_path = dir / "OVEX.INI";
+    // None: the main window serves the live signals itself.
     std::unique_ptr<Signal_service> signal_service = std::make_unique<No_signal_service>();
     std::unique_ptr<Global_objects> globals;
     std::unique_ptr<Program_windows> windows;
