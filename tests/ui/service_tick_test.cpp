@@ -1,10 +1,7 @@
-#include "tests/ui/shell_fixture.h"
+#include "tests/e2e/program_on_com7.h"
 
 #include "tests/link/link_fakes.h"
-#include "tests/serial/pty_ports.h"
 #include "tests/sim/wire.h"
-#include "tools/miv_sim/Sim_engine.h"
-#include "tools/miv_sim/Sim_pty.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,10 +9,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
-
-#include <functional>
-#include <poll.h>
-#include <unistd.h>
 
 namespace ovex::test {
 namespace {
@@ -70,20 +63,10 @@ private:
     const int& tick_;
 };
 
-// The program's objects and main window facing the simulated controller, published as COM7 in a private
-// ports folder. Ticks are called by hand; between ticks the controller is served.
-class Service_tick : public Shell_test {
+// The program's objects and main window facing the simulated controller on COM7, the window not shown and
+// the live signals served by a recorder.
+class Service_tick : public Program_on_com7 {
 protected:
-    Service_tick() : engine(quiet_config()) {}
-
-    static sim::Sim_config quiet_config() {
-        sim::Sim_config config;
-        config.text_every = std::chrono::seconds(0);
-        return config;
-    }
-
-    void SetUp() override { ASSERT_EQ(pty.open(ports.path().string(), "COM7"), sim::Pty_result::ok); }
-
     // The frames are traced into a recorder unless the terminal window is to show them.
     void start_with(const std::string& settings_text = {}, bool into_window = false) {
         auto recording = std::make_unique<Recording_signals>(ticks);
@@ -97,34 +80,6 @@ protected:
         signals->link = &globals->link;
     }
 
-    void tick() {
-        ++ticks;
-        form().Timer1Timer();
-    }
-
-    // Gives the controller what the terminal wrote and the terminal what the controller answered.
-    void serve() {
-        ASSERT_TRUE(pty.pump(engine));
-        engine.advance(std::chrono::milliseconds(10));
-        pollfd line{pty.fd(), POLLIN, 0};
-        ::poll(&line, 1, 2);
-        ASSERT_TRUE(pty.pump(engine));
-    }
-
-    bool tick_until(const std::function<bool()>& done, int max_ticks = 2000) {
-        for (int count = 0; count < max_ticks && !HasFatalFailure(); ++count) {
-            tick();
-            serve();
-            if (done())
-                return true;
-        }
-        return false;
-    }
-
-    QString status() const { return windows->SDIAppForm.stav_portu->text(); }
-
-    bool connected() { return status() == "COM7 open  MIV-SIM 1.0"; }
-
     std::vector<Traced_frame> received() const {
         std::vector<Traced_frame> frames;
         for (const Traced_frame& frame : trace.frames) {
@@ -134,17 +89,6 @@ protected:
         return frames;
     }
 
-    // Puts a frame on the line as the controller would and waits until it is all in the receive buffer.
-    void controller_sends(const Bytes& frame) {
-        const std::uint32_t before = globals->port.rx_count();
-        ASSERT_EQ(::write(pty.fd(), frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
-        ASSERT_TRUE(eventually([&] { return globals->port.rx_count() == before + frame.size(); }));
-    }
-
-    Ports_dir ports;
-    sim::Sim_engine engine;
-    sim::Sim_pty pty;
-    int ticks = 0;
     Recording_trace trace;
     Recording_transfer transfer{ticks};
     Recording_signals* signals = nullptr;
@@ -162,10 +106,7 @@ TEST_F(Service_tick, first_tick_lists_the_ports_and_sends_nothing_until_one_is_c
               (ports.path() / "COM7").string());
     EXPECT_EQ(ports_box->currentIndex(), -1);
     EXPECT_EQ(status().trimmed(), "");
-    for (int count = 0; count < 20; ++count) {
-        tick();
-        serve();
-    }
+    run_ticks(20);
     EXPECT_TRUE(trace.frames.empty());
     EXPECT_EQ(engine.stats().frames_received, 0u);
 
