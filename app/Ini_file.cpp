@@ -44,6 +44,16 @@ File_read read_whole_file(const std::string& path, std::string& content) {
     return failed ? File_read::failed : File_read::read;
 }
 
+// Loading drops a UTF-8 signature at the very start of the file. A text that starts with those bytes as part
+// of its first name gets a line end before it, so the name reads back as it was written.
+void keep_leading_signature(std::string& content) {
+    if (!content.starts_with("\xEF\xBB\xBF"))
+        return;
+    std::string text = SI_NEWLINE_A;
+    text += content;
+    content.swap(text);
+}
+
 void report(const char* what, const std::string& path) {
     std::fprintf(stderr, "OVEX terminal: %s %s\n", what, path.c_str());
 }
@@ -121,8 +131,11 @@ bool Tini_file::UpdateFile() {
         return false;
     try {
         std::string content;
-        if (ini_->data.Save(content) >= 0 && write_file_atomically(path_, content))
-            return true;
+        if (ini_->data.Save(content) >= 0) {
+            keep_leading_signature(content);
+            if (write_file_atomically(path_, content))
+                return true;
+        }
     } catch (...) {
         // Out of memory while building the text: reported below like any failed write.
     }

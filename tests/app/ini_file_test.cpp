@@ -123,6 +123,19 @@ TEST_F(SettingsStore, UntouchedSectionsKeysAndBytesRoundTrip) {
     EXPECT_EQ(read_file(file), original + as_saved("\n\n[com]\ncom=\xE8\xED\n"));
 }
 
+// A file that starts with the UTF-8 signature loses it on loading; a name that only begins with those bytes
+// must not lose them when it comes to stand first in the written file.
+TEST_F(SettingsStore, SignatureBytesInAFirstNameSurviveTheWriteBack) {
+    const std::string first_name = "\xEF\xBB\xBF[com]";
+    write_file(file, "\n" + first_name + "=x\ncom=COM3\n");
+    for (int round = 0; round < 2; ++round) {
+        Tini_file store(file.string());
+        EXPECT_EQ(store.ReadString("", first_name, "absent"), "x") << round;
+        EXPECT_EQ(store.ReadString("", "com", "absent"), "COM3") << round;
+        EXPECT_EQ(store.ReadString("com", "com", "absent"), "absent") << round;
+    }
+}
+
 TEST_F(SettingsStore, UnreadableFileGivesDefaultsAndIsNeverOverwritten) {
     // A folder where the file should be cannot be read, for root too.
     fs::create_directory(file);
