@@ -12,12 +12,9 @@
 // frame; and the lines the frame pane holds. Ends with the goals: p99 tick (wall time) under 5 ms and
 // VmHWM under 300 MB at the end.
 //   long_run_bench [frames [step]]   (default 200000 and 20000)
-#include "app/Global_objects.h"
-#include "app/Program_windows.h"
+#include "bench/support/bench_support.h"
 #include "tools/miv_sim/Sim_engine.h"
-#include "tools/miv_sim/Sim_pty.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -26,9 +23,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
-#include <filesystem>
 #include <fstream>
 #include <poll.h>
 #include <string>
@@ -44,22 +39,10 @@ constexpr auto wait_limit = std::chrono::seconds(10);
 constexpr double goal_p99_ms = 5;
 constexpr double goal_memory_mb = 300;
 
-// Passes every frame on to the terminal window, as the program does, and counts both directions.
-class Counting_trace final : public ovex::Frame_trace {
-public:
-    explicit Counting_trace(ovex::Frame_trace& window) : window_(window) {}
-    void log_frame(const std::uint8_t* frame, std::uint32_t length, std::uint8_t direction,
-                   std::string_view label, std::string_view detail) override {
-        ++(direction == 0 ? sent : received);
-        window_.log_frame(frame, length, direction, label, detail);
-    }
-    void log_text(std::string_view text) override { window_.log_text(text); }
-
+// Frames traced in each direction.
+struct Frame_count {
     std::size_t sent = 0;
     std::size_t received = 0;
-
-private:
-    ovex::Frame_trace& window_;
 };
 
 struct Memory {
@@ -86,10 +69,6 @@ double cpu_seconds() {
     getrusage(RUSAGE_SELF, &usage);
     const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-double at(std::vector<double>& sorted, double fraction) {
-    return sorted[static_cast<std::size_t>(fraction * static_cast<double>(sorted.size() - 1))];
 }
 
 // The controller's side of the line: the engine behind the pseudo-terminal, served byte-exactly so that the
@@ -187,115 +166,91 @@ struct Report {
 
 Report print_step(std::size_t frames, std::size_t step_frames, std::size_t ticks, Step_figures& step,
                   const ovex::Tlog_win& log_win) {
-    std::sort(step.tick_ms.begin(), step.tick_ms.end());
-    std::sort(step.tick_cpu_ms.begin(), step.tick_cpu_ms.end());
+    const ovex::bench::Spread tick = ovex::bench::spread_of(step.tick_ms);
+    const ovex::bench::Spread tick_cpu = ovex::bench::spread_of(step.tick_cpu_ms);
     const Memory memory = memory_now();
     const double wall = std::chrono::duration<double>(Clock::now() - step.wall_start).count();
     const double cpu = cpu_seconds() - step.cpu_start;
-    const Report report{at(step.tick_ms, 0.99), at(step.tick_cpu_ms, 0.99), memory.hwm_mb};
+    const Report report{tick.p99, tick_cpu.p99, memory.hwm_mb};
     std::printf("%7zu %8zu %7.3f %7.3f %8.1f %8.3f %8.3f %7.1f %7.1f %6.1f %7.2f %9d\n", frames, ticks,
-                at(step.tick_ms, 0.5), report.p99_ms, step.tick_ms.back(), at(step.tick_cpu_ms, 0.5),
-                report.p99_cpu_ms, memory.rss_mb, memory.hwm_mb, 100 * cpu / wall,
-                1000 * cpu / static_cast<double>(step_frames), log_win.log->blockCount());
+                tick.median, tick.p99, tick.max, tick_cpu.median, tick_cpu.p99, memory.rss_mb, memory.hwm_mb,
+                100 * cpu / wall, 1000 * cpu / static_cast<double>(step_frames), log_win.log->blockCount());
     std::fflush(stdout);
     step = Step_figures{};
     return report;
 }
 
-std::size_t argument(int argc, char** argv, int index, std::size_t fallback) {
-    if (argc <= index)
-        return fallback;
-    const long value = std::atol(argv[index]);
-    return value > 0 ? static_cast<std::size_t>(value) : fallback;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::size_t frames = argument(argc, argv, 1, 200000);
-    const std::size_t step_frames = std::min(frames, argument(argc, argv, 2, 20000));
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("ovex-long-run-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir / "ports");
-    std::ofstream(dir / "OVEX.INI")
-        << "[com]\ncom=COM7\n[log_win]\npsat_hex=1\npsat_hlavicky=1\njen_prijem=0\n";
-    setenv("OVEX_PORTS_DIR", (dir / "ports").c_str(), 1);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::size_t frames = ovex::bench::count_argument(argc, argv, 1, 200000);
+    const std::size_t step_frames = std::min(frames, ovex::bench::count_argument(argc, argv, 2, 20000));
+    const ovex::bench::Bench_folder folder(
+        "ovex-long-run", "[com]\ncom=COM7\n[log_win]\npsat_hex=1\npsat_hlavicky=1\njen_prijem=0\n");
 
     ovex::sim::Sim_config config;
     config.text_every = std::chrono::seconds(5);
     ovex::sim::Sim_engine engine(config);
     ovex::sim::Sim_pty pty;
-    if (pty.open((dir / "ports").string(), "COM7") != ovex::sim::Pty_result::ok) {
-        std::fprintf(stderr, "long_run_bench: cannot publish the simulated controller\n");
+    if (!ovex::bench::publish_com7(pty, folder, "long_run_bench"))
+        return 1;
+
+    Frame_count traced;
+    ovex::bench::Hand_ticked_program program(folder, argc, argv,
+                                             [&](const std::uint8_t*, std::uint8_t direction) {
+                                                 ++(direction == 0 ? traced.sent : traced.received);
+                                             });
+    ovex::Global_objects& globals = program.globals;
+    ovex::Program_windows& windows = program.windows;
+    ovex::TSDIAppForm& form = program.form;
+    Controller controller(engine, pty, globals.port);
+    ovex::Tserial_event& watcher = globals.port.watcher();
+
+    std::printf("Main window polling miv-sim's engine over a pseudo-terminal, terminal window traced "
+                "(Hex, Headers, both directions), %zu received frames, a line every %zu\n",
+                frames, step_frames);
+    print_header();
+    Step_figures step;
+    Report first;
+    Report last;
+    std::size_t ticks = 0;
+    std::size_t next_report = step_frames;
+    bool line_ok = true;
+    while (traced.received < frames && line_ok) {
+        const std::size_t received_before = traced.received;
+        const Clock::time_point start = Clock::now();
+        const double cpu_start = thread_cpu_ms();
+        form.Timer1Timer();
+        step.tick_cpu_ms.push_back(thread_cpu_ms() - cpu_start);
+        step.tick_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        ++ticks;
+        // The controller is served between ticks, outside the timing.
+        const bool write_done = eventually_done(watcher);
+        line_ok = write_done && controller.take_sent(traced.sent);
+        engine.advance(std::chrono::milliseconds(10));
+        line_ok = line_ok && controller.give_output();
+        // What changed on screen is painted, as the event loop would between two ticks.
+        if (traced.received != received_before)
+            QCoreApplication::processEvents();
+        if (traced.received >= next_report) {
+            last = print_step(traced.received, step_frames, ticks, step, windows.log_win);
+            if (next_report == step_frames)
+                first = last;
+            next_report += step_frames;
+        }
+    }
+    if (!line_ok) {
+        std::fprintf(stderr, "long_run_bench: the line stalled after %zu frames (%s)\n", traced.received,
+                     qPrintable(form.stav_portu->text()));
         return 1;
     }
-
-    int result = 0;
-    {
-        ovex::Global_objects globals((dir / "OVEX.INI").string());
-        QApplication application(argc, argv);
-        ovex::Program_windows windows(globals);
-        ovex::TSDIAppForm& form = windows.SDIAppForm;
-        form.Timer1.stop();
-        Counting_trace trace(windows.log_win.frame_trace());
-        globals.trace.bind(&trace);
-        windows.show();
-        Controller controller(engine, pty, globals.port);
-        ovex::Tserial_event& watcher = globals.port.watcher();
-
-        std::printf("Main window polling miv-sim's engine over a pseudo-terminal, terminal window traced "
-                    "(Hex, Headers, both directions), %zu received frames, a line every %zu\n",
-                    frames, step_frames);
-        print_header();
-        Step_figures step;
-        Report first;
-        Report last;
-        std::size_t ticks = 0;
-        std::size_t next_report = step_frames;
-        bool line_ok = true;
-        while (trace.received < frames && line_ok) {
-            const std::size_t received_before = trace.received;
-            const Clock::time_point start = Clock::now();
-            const double cpu_start = thread_cpu_ms();
-            form.Timer1Timer();
-            step.tick_cpu_ms.push_back(thread_cpu_ms() - cpu_start);
-            step.tick_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-            ++ticks;
-            // The controller is served between ticks, outside the timing.
-            const bool write_done = eventually_done(watcher);
-            line_ok = write_done && controller.take_sent(trace.sent);
-            engine.advance(std::chrono::milliseconds(10));
-            line_ok = line_ok && controller.give_output();
-            // What changed on screen is painted, as the event loop would between two ticks.
-            if (trace.received != received_before)
-                QCoreApplication::processEvents();
-            if (trace.received >= next_report) {
-                last = print_step(trace.received, step_frames, ticks, step, windows.log_win);
-                if (next_report == step_frames)
-                    first = last;
-                next_report += step_frames;
-            }
-        }
-        globals.trace.bind(&windows.log_win.frame_trace());
-        if (!line_ok) {
-            std::fprintf(stderr, "long_run_bench: the line stalled after %zu frames (%s)\n", trace.received,
-                         qPrintable(form.stav_portu->text()));
-            result = 1;
-        } else {
-            const bool p99_ok = last.p99_ms < goal_p99_ms;
-            const bool memory_ok = last.hwm_mb < goal_memory_mb;
-            std::printf("start: p99 %.3f ms (CPU %.3f ms), VmHWM %.1f MB\n", first.p99_ms, first.p99_cpu_ms,
-                        first.hwm_mb);
-            std::printf("end:   p99 %.3f ms (CPU %.3f ms; goal < %.0f: %s), VmHWM %.1f MB (goal < %.0f: %s); "
-                        "text pane %d lines\n",
-                        last.p99_ms, last.p99_cpu_ms, goal_p99_ms, p99_ok ? "met" : "MISSED", last.hwm_mb,
-                        goal_memory_mb, memory_ok ? "met" : "MISSED", windows.log_win.txt->blockCount());
-            result = p99_ok && memory_ok ? 0 : 2;
-        }
-    }
-    pty.close();
-    std::filesystem::remove_all(dir);
-    return result;
+    const bool p99_ok = last.p99_ms < goal_p99_ms;
+    const bool memory_ok = last.hwm_mb < goal_memory_mb;
+    std::printf("start: p99 %.3f ms (CPU %.3f ms), VmHWM %.1f MB\n", first.p99_ms, first.p99_cpu_ms,
+                first.hwm_mb);
+    std::printf("end:   p99 %.3f ms (CPU %.3f ms; goal < %.0f: %s), VmHWM %.1f MB (goal < %.0f: %s); "
+                "text pane %d lines\n",
+                last.p99_ms, last.p99_cpu_ms, goal_p99_ms, p99_ok ? "met" : "MISSED", last.hwm_mb,
+                goal_memory_mb, memory_ok ? "met" : "MISSED", windows.log_win.txt->blockCount());
+    return p99_ok && memory_ok ? 0 : 2;
 }

@@ -4,8 +4,7 @@
 // and wall time as a ratio to the line-rate limit: every byte of the write frames and their
 // acknowledgements at 10 bits a byte.
 //   transfer_bench
-#include "app/Global_objects.h"
-#include "app/Program_windows.h"
+#include "bench/support/bench_support.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -16,7 +15,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <spawn.h>
 #include <string>
@@ -106,15 +104,15 @@ struct Run {
     bool verified = false;
 };
 
-Run run_once(const std::filesystem::path& dir, bool throttle, int argc, char** argv) {
+Run run_once(const ovex::bench::Bench_folder& folder, bool throttle, int argc, char** argv) {
     Run run;
-    std::filesystem::remove(dir / "ports" / "COM7");
-    Simulator simulator(dir / "ports", throttle);
-    if (!simulator.started() ||
-        !run_until([&] { return std::filesystem::exists(dir / "ports" / "COM7"); }, std::chrono::seconds(10)))
+    std::filesystem::remove(folder.ports() / "COM7");
+    Simulator simulator(folder.ports(), throttle);
+    if (!simulator.started() || !run_until([&] { return std::filesystem::exists(folder.ports() / "COM7"); },
+                                           std::chrono::seconds(10)))
         return run;
 
-    ovex::Global_objects globals((dir / "OVEX.INI").string());
+    ovex::Global_objects globals(folder.settings().string());
     QApplication application(argc, argv);
     ovex::Program_windows windows(globals);
     ovex::TSDIAppForm& form = windows.SDIAppForm;
@@ -167,20 +165,13 @@ void print(const char* name, const Run& run) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("ovex-transfer-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir / "ports");
-    std::ofstream(dir / "OVEX.INI") << "[com]\ncom=COM7\n";
-    setenv("OVEX_PORTS_DIR", (dir / "ports").c_str(), 1);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const ovex::bench::Bench_folder folder("ovex-transfer-bench", "[com]\ncom=COM7\n");
 
     std::printf("Firmware area 0x%X-0x%X written through the 10 ms service tick, then verified\n",
                 firmware_start, firmware_start + firmware_length - 1);
-    const Run free_run = run_once(dir, false, argc, argv);
+    const Run free_run = run_once(folder, false, argc, argv);
     print("unthrottled", free_run);
-    const Run line_run = run_once(dir, true, argc, argv);
+    const Run line_run = run_once(folder, true, argc, argv);
     print("throttled", line_run);
-    std::filesystem::remove_all(dir);
     return free_run.ok && line_run.ok && free_run.verified && line_run.verified ? 0 : 1;
 }
