@@ -1,12 +1,12 @@
 #pragma once
 
+#include "support/eventually.h"
 #include "support/temp_dir.h"
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace ovex::test {
@@ -60,17 +60,5 @@ public:
 private:
     Temp_dir root_;
 };
-
-// Polls the condition until it holds or the deadline passes; the last look decides.
-template <class Condition>
-bool eventually(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return condition();
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
-}
 
 } // namespace ovex::test

@@ -1,8 +1,7 @@
-#include "serial/Rx_ring.h"
 #include "serial/Tserial_event.h"
+#include "support/watcher_recorder.h"
 #include "tests/serial/pty_ports.h"
 
-#include <atomic>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -14,42 +13,6 @@ using namespace std::chrono_literals;
 using test::Bytes;
 using test::counting_bytes;
 using test::eventually;
-
-// Stands in for the owner: keeps the bytes and counts the notifications.
-struct Recorder {
-    Rx_ring ring;
-    std::atomic<int> started{0};
-    std::atomic<int> stopped{0};
-    std::atomic<int> writes_done{0};
-
-    static void notify(void* context, Tserial_event& watcher, Notification kind) {
-        auto& self = *static_cast<Recorder*>(context);
-        switch (kind) {
-        case Notification::started:
-            ++self.started;
-            break;
-        case Notification::stopped:
-            ++self.stopped;
-            break;
-        case Notification::write_done:
-            ++self.writes_done;
-            break;
-        case Notification::data_received:
-            for (std::uint32_t index = 0; index < watcher.read_count; ++index)
-                self.ring.put(watcher.read_buffer[index]);
-            watcher.start_next_read();
-            break;
-        }
-    }
-
-    Bytes take_all() {
-        Bytes bytes;
-        for (std::uint32_t offset = 0; offset < ring.count(); ++offset)
-            bytes.push_back(ring.peek(offset));
-        ring.discard(static_cast<std::uint32_t>(bytes.size()));
-        return bytes;
-    }
-};
 
 class WatcherOnPty : public testing::Test {
 protected:
@@ -70,8 +33,8 @@ protected:
 
     test::Ports_dir ports_;
     test::Pty pty_;
-    Recorder recorder_;
-    Tserial_event watcher_{&Recorder::notify, &recorder_};
+    test::Watcher_recorder recorder_;
+    Tserial_event watcher_{&test::Watcher_recorder::notify, &recorder_};
 };
 
 TEST_F(WatcherOnPty, OpensAndConfiguresTheLine) {

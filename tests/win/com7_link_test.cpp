@@ -15,8 +15,8 @@ namespace ovex {
 namespace {
 
 using test::Bytes;
+using test::eventually;
 using test::make_frame;
-using test::wait_until;
 
 class Recording_box final : public List_control {
 public:
@@ -39,7 +39,7 @@ protected:
 
     Bytes take(std::size_t count) {
         Bytes got;
-        if (!wait_until([&] { return serial_.rx_count() >= count; }))
+        if (!eventually([&] { return serial_.rx_count() >= count; }))
             return got;
         for (std::uint32_t offset = 0; offset < count; ++offset)
             got.push_back(serial_.rx_peek(offset));
@@ -123,7 +123,7 @@ protected:
         for (const std::uint8_t command : written_)
             due += answer_size(command);
         if (due > 0 && taken)
-            answers_in_time_ &= wait_until([&] { return serial_.rx_count() >= before + due; });
+            answers_in_time_ &= eventually([&] { return serial_.rx_count() >= before + due; });
         if (link_->receive_step())
             link_->frame_done();
     }
@@ -173,7 +173,7 @@ TEST_F(LinkOnCom7, OpensTheConfiguredPortAndKeepsTheControllerTalking) {
 TEST_F(LinkOnCom7, ClosesThePortAfterAHangUp) {
     ASSERT_TRUE(tick_until([&] { return link_->port_state_text() == "COM7 open  MIV-SIM 1.0"; }, 10));
     ASSERT_TRUE(peer_->hang_up());
-    ASSERT_TRUE(wait_until([&] { return serial_.watcher().running == 0; })) << "the watcher saw the hang-up";
+    ASSERT_TRUE(eventually([&] { return serial_.watcher().running == 0; })) << "the watcher saw the hang-up";
     EXPECT_TRUE(serial_.is_open()) << "the port object learns of it from the link only";
 
     ASSERT_TRUE(tick_until([&] { return !serial_.is_open(); }, 200));

@@ -1,10 +1,9 @@
-#include "serial/Rx_ring.h"
 #include "serial/Tserial_event.h"
+#include "support/watcher_recorder.h"
 #include "tests/win/sim_answers.h"
 #include "tests/win/sim_peer.h"
 
 #include <algorithm>
-#include <atomic>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -14,8 +13,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::Bytes;
+using test::eventually;
 using test::make_frame;
-using test::wait_until;
 
 const Bytes echo_frame = make_frame(3);
 const Bytes ping_frame = make_frame(1);
@@ -26,42 +25,6 @@ Bytes repeated(const Bytes& bytes, int times) {
         all.insert(all.end(), bytes.begin(), bytes.end());
     return all;
 }
-
-// Stands in for the owner: keeps the bytes and counts the notifications. While hold is set, the watcher
-// thread waits inside its next write_done, so the test knows exactly what the thread is doing.
-struct Recorder {
-    Rx_ring ring;
-    std::atomic<int> started{0};
-    std::atomic<int> stopped{0};
-    std::atomic<int> writes_done{0};
-    std::atomic<bool> hold{false};
-    std::atomic<bool> held{false};
-
-    static void notify(void* context, Tserial_event& watcher, Notification kind) {
-        auto& self = *static_cast<Recorder*>(context);
-        switch (kind) {
-        case Notification::started:
-            ++self.started;
-            break;
-        case Notification::stopped:
-            ++self.stopped;
-            break;
-        case Notification::write_done:
-            ++self.writes_done;
-            if (self.hold.load()) {
-                self.held.store(true);
-                while (self.hold.load())
-                    std::this_thread::yield();
-            }
-            break;
-        case Notification::data_received:
-            for (std::uint32_t index = 0; index < watcher.read_count; ++index)
-                self.ring.put(watcher.read_buffer[index]);
-            watcher.start_next_read();
-            break;
-        }
-    }
-};
 
 class WatcherOnCom7 : public testing::Test {
 protected:
@@ -78,12 +41,10 @@ protected:
     // Takes bytes from the ring as they come, until count are there or the limit has passed.
     Bytes receive(std::size_t count, std::chrono::milliseconds limit = 10s) {
         Bytes got;
-        wait_until(
+        eventually(
             [&] {
-                const std::uint32_t ready = recorder_.ring.count();
-                for (std::uint32_t offset = 0; offset < ready; ++offset)
-                    got.push_back(recorder_.ring.peek(offset));
-                recorder_.ring.discard(ready);
+                const Bytes more = recorder_.take_all();
+                got.insert(got.end(), more.begin(), more.end());
                 return got.size() >= count;
             },
             limit);
@@ -91,19 +52,19 @@ protected:
     }
 
     test::Sim_peer peer_;
-    Recorder recorder_;
-    Tserial_event watcher_{&Recorder::notify, &recorder_};
+    test::Watcher_recorder recorder_;
+    Tserial_event watcher_{&test::Watcher_recorder::notify, &recorder_};
 };
 
 TEST_F(WatcherOnCom7, FrameGoesOutAndTheAnswerComesBack) {
     ASSERT_EQ(open_com7(), Tserial_event::opened);
     EXPECT_EQ(watcher_.device_name, "\\\\.\\COM7");
-    ASSERT_TRUE(wait_until([&] { return recorder_.started == 1; }));
+    ASSERT_TRUE(eventually([&] { return recorder_.started == 1; }));
     EXPECT_EQ(watcher_.running, 1);
 
     post(echo_frame);
     EXPECT_EQ(receive(test::sim_echo_answer().size()), test::sim_echo_answer());
-    EXPECT_TRUE(wait_until([&] { return recorder_.writes_done == 1; }));
+    EXPECT_TRUE(eventually([&] { return recorder_.writes_done == 1; }));
     EXPECT_EQ(watcher_.write_busy, 0);
 }
 
@@ -120,7 +81,7 @@ TEST_F(WatcherOnCom7, BlockOf1023BytesArrivesWhole) {
     EXPECT_EQ(watcher_.write_busy, 1);
     const Bytes expected = repeated(test::sim_echo_answer(), 44);
     EXPECT_EQ(receive(expected.size()), expected);
-    EXPECT_TRUE(wait_until([&] { return recorder_.writes_done == 1; }));
+    EXPECT_TRUE(eventually([&] { return recorder_.writes_done == 1; }));
 
     const Bytes too_big(1024, 0x28);
     post(too_big);
@@ -134,19 +95,19 @@ TEST_F(WatcherOnCom7, BlockWhileAnotherIsUnderWayIsRefused) {
     ASSERT_EQ(open_com7(), Tserial_event::opened);
     recorder_.hold.store(true);
     post(echo_frame);
-    ASSERT_TRUE(wait_until([&] { return recorder_.held.load(); }));
+    ASSERT_TRUE(eventually([&] { return recorder_.held.load(); }));
     EXPECT_EQ(watcher_.write_busy, 0);
 
     post(echo_frame);
     post(ping_frame);
     EXPECT_EQ(watcher_.write_busy, 1);
     recorder_.hold.store(false);
-    ASSERT_TRUE(wait_until([&] { return recorder_.writes_done == 2 && watcher_.write_busy == 0; }));
+    ASSERT_TRUE(eventually([&] { return recorder_.writes_done == 2 && watcher_.write_busy == 0; }));
 
     post(echo_frame);
     const Bytes expected = repeated(test::sim_echo_answer(), 3);
     EXPECT_EQ(receive(expected.size()), expected) << "a ping answer would come before the third echo answer";
-    EXPECT_TRUE(wait_until([&] { return recorder_.writes_done == 3; }));
+    EXPECT_TRUE(eventually([&] { return recorder_.writes_done == 3; }));
 }
 
 // A read is always under way; stop must cancel it, end the thread within its bound and give the port back.
@@ -162,7 +123,7 @@ TEST_F(WatcherOnCom7, StopEndsTheThreadInTimeAndThePortOpensAgain) {
     EXPECT_EQ(recorder_.stopped, 1);
 
     ASSERT_EQ(open_com7(), Tserial_event::opened) << "the port was not closed";
-    ASSERT_TRUE(wait_until([&] { return watcher_.write_busy == 0; }));
+    ASSERT_TRUE(eventually([&] { return watcher_.write_busy == 0; }));
     post(echo_frame);
     EXPECT_EQ(receive(test::sim_echo_answer().size()), test::sim_echo_answer());
     EXPECT_EQ(recorder_.started, 2);
@@ -176,7 +137,7 @@ TEST_F(WatcherOnCom7, PeerHangUpEndsTheThreadWithStopped) {
     ASSERT_EQ(receive(test::sim_echo_answer().size()), test::sim_echo_answer());
 
     ASSERT_TRUE(peer_.hang_up());
-    ASSERT_TRUE(wait_until([&] { return recorder_.stopped == 1; }));
+    ASSERT_TRUE(eventually([&] { return recorder_.stopped == 1; }));
     EXPECT_EQ(watcher_.running, 0);
     const auto before = std::chrono::steady_clock::now();
     watcher_.stop();

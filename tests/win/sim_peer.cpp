@@ -78,7 +78,7 @@ Sim_peer::Sim_peer(const std::vector<std::string>& options) {
         why_ = "Wine cannot start " + program;
         return;
     }
-    const bool up = wait_until([&] { return file_present(pid_file_) && published(); });
+    const bool up = eventually([&] { return file_present(pid_file_) && published(); });
     std::ifstream(windows_path(pid_file_)) >> pid_;
     if (!up || pid_.empty()) {
         why_ = "miv-sim did not publish COM7 in " + ports_dir_ + " (see sim.log there)";
@@ -111,7 +111,7 @@ std::string Sim_peer::line_settings() {
     if (!run_unix("stty -a < " + ports_dir_ + "/COM7 > " + report + ".new && mv " + report + ".new " +
                   report))
         return {};
-    if (!wait_until([&] { return file_present(report); }))
+    if (!eventually([&] { return file_present(report); }))
         return {};
     return file_text(report);
 }
@@ -123,7 +123,7 @@ bool Sim_peer::send(const char* signal_name) {
 bool Sim_peer::hang_up() {
     if (!started_)
         return false;
-    const bool gone = send("TERM") && wait_until([&] { return closed(); });
+    const bool gone = send("TERM") && eventually([&] { return closed(); });
     started_ = !gone;
     return gone;
 }

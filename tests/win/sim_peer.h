@@ -1,8 +1,8 @@
 #pragma once
 
-#include <chrono>
+#include "support/eventually.h"
+
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace ovex::test {
@@ -42,17 +42,5 @@ private:
     bool started_ = false;
     std::string why_;
 };
-
-// Whether the condition holds by the deadline; looked at again and again until then.
-template <class Condition>
-bool wait_until(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return condition();
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
-}
 
 } // namespace ovex::test
