@@ -2,6 +2,7 @@
 #include "support/temp_dir.h"
 #include "tests/link/fake_port.h"
 #include "tests/link/frames.h"
+#include "tests/link/link_events.h"
 #include "tests/link/link_fakes.h"
 
 #include <gtest/gtest.h>
@@ -12,17 +13,8 @@ namespace ovex {
 namespace {
 
 using test::Bytes;
+using test::Event;
 using test::make_frame;
-
-struct Event {
-    int tick;
-    std::string what;
-    bool operator==(const Event&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Event& event) {
-    return out << "{" << event.tick << ", " << event.what << "}";
-}
 
 // The link manager against a port whose list, selection and opening are modelled; a tick is what the
 // program's service tick does with the link. The controller, when it answers, answers at once, so its
@@ -125,13 +117,7 @@ TEST_F(LinkManager, SilentControllerIsDroppedOnThe50thTickAndRetriedOnThe51st) {
 
     ticks(103);
 
-    EXPECT_EQ(take_events(), (std::vector<Event>{{3, "send 3"},
-                                                 {52, "close"},
-                                                 {53, "open 115200"},
-                                                 {54, "send 3"},
-                                                 {103, "close"},
-                                                 {104, "open 115200"},
-                                                 {105, "send 3"}}));
+    EXPECT_EQ(take_events(), test::silent_controller_events);
 }
 
 TEST_F(LinkManager, AnsweringControllerGetsAKeepAlive51TicksAfterEachAnswer) {

@@ -5,6 +5,7 @@
 #include "serial/serial.h"
 #include "support/temp_dir.h"
 #include "tests/link/frames.h"
+#include "tests/link/link_events.h"
 #include "tests/link/link_fakes.h"
 #include "tests/link/recording_link_port.h"
 #include "tests/serial/pty_ports.h"
@@ -14,22 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace ovex::test {
-
-struct Event {
-    int tick;
-    std::string what;
-    bool operator==(const Event&) const = default;
-};
-
-inline std::ostream& operator<<(std::ostream& out, const Event& event) {
-    return out << "{" << event.tick << ", " << event.what << "}";
-}
 
 class Recording_box final : public List_control {
 public:

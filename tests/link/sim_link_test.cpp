@@ -110,13 +110,7 @@ TEST_F(LinkOnSim, SilentControllerIsClosedOnThe50thTickInState1AndReopenedOnThe5
 
     run_to(105);
 
-    EXPECT_EQ(take_events(), (std::vector<Event>{{3, "send 3"},
-                                                 {52, "close"},
-                                                 {53, "open 115200"},
-                                                 {54, "send 3"},
-                                                 {103, "close"},
-                                                 {104, "open 115200"},
-                                                 {105, "send 3"}}));
+    EXPECT_EQ(take_events(), silent_controller_events);
     EXPECT_EQ(engine_.stats().frames_received, 3u);
     EXPECT_TRUE(received_frames().empty());
     EXPECT_EQ(settings_->ReadString("com", "com", ""), "COM7");
