@@ -98,6 +98,9 @@ public:
 
     // Puts the engine's output on the line and waits until the terminal's receive ring holds it.
     bool give_output() {
+        // The controller's own log lines are not wanted here; left in the engine they would pile up in this
+        // process and count as the terminal's memory.
+        engine_.take_log();
         const std::vector<std::uint8_t> out = engine_.take_output();
         if (out.empty())
             return true;
