@@ -1,6 +1,6 @@
 # Debian packages that building, testing and running need; sourced by the scripts.
 ovex_packages=(
-    g++ cmake ninja-build pkg-config
+    g++ cmake ninja-build pkg-config ccache
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     libsimpleini-dev
     srecord binutils
