@@ -1,6 +1,7 @@
 # Cross build for 64-bit Windows with Debian's mingw-w64 (the posix flavour, whose libstdc++ has std::thread).
 # Everything is linked statically, so the programs run under Wine or on Windows without extra DLLs.
 #   cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DOVEX_BUILD_UI=OFF
+# With the windows: -DOVEX_QT_WINDOWS_DIR=<Qt for Windows> -DQT_HOST_PATH=/usr (moc and the other host tools).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -9,7 +10,8 @@ set(CMAKE_C_COMPILER ${ovex_mingw_triple}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${ovex_mingw_triple}-g++-posix)
 set(CMAKE_RC_COMPILER ${ovex_mingw_triple}-windres)
 
-set(CMAKE_FIND_ROOT_PATH /usr/${ovex_mingw_triple})
+# OVEX_QT_WINDOWS_DIR: Qt for Windows built by scripts/build_qt_windows.sh, when the windows are built too.
+set(CMAKE_FIND_ROOT_PATH /usr/${ovex_mingw_triple} ${OVEX_QT_WINDOWS_DIR})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -2,6 +2,8 @@
 # The Windows build under Wine: installs mingw-w64 and Wine when missing, cross-builds the core, the
 # simulator's engine and their tests as Windows programs (build-win), and runs them in a private Wine prefix
 # where COM7 is a pseudo-terminal served by the native miv-sim. Prints how long the leg took.
+# When Qt for Windows has been built (scripts/build_qt_windows.sh), the program and its window tests are built
+# and run too, and scripts/windows_program.sh then runs the real ovex-terminal.exe and its zip.
 #   scripts/test_windows.sh [native build folder, default build]
 # The native folder provides miv-sim; it is built there when missing.
 set -euo pipefail
@@ -21,9 +23,20 @@ ovex_ensure_packages --no-install-recommends "${ovex_windows_packages[@]}"
 }
 sim=$(realpath "$native/tools/miv_sim/miv-sim")
 
+qt_windows=${OVEX_QT_WINDOWS_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/ovex/qt6-windows-6.4.2}
+ui_options=(-DOVEX_BUILD_UI=OFF)
+if [ -f "$qt_windows/.ovex-complete" ]; then
+    echo "-- Qt for Windows in $qt_windows: the program and its window tests are built and run too"
+    ui_options=(-DOVEX_BUILD_UI=ON -DOVEX_QT_WINDOWS_DIR="$qt_windows" -DQT_HOST_PATH=/usr
+        -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake)
+else
+    echo "-- Qt for Windows is not built: the Windows program and its window tests are skipped" \
+        "(scripts/build_qt_windows.sh builds it once, about 35 minutes on 2 cores)"
+fi
+
 # No debug information: it makes the cross build's objects several times larger and slower to link.
 cmake -S . -B "$cross" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DOVEX_WERROR=ON -DOVEX_BUILD_UI=OFF -DOVEX_BUILD_BENCH=OFF >/dev/null
+    -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DOVEX_WERROR=ON -DOVEX_BUILD_BENCH=OFF "${ui_options[@]}" >/dev/null
 cmake --build "$cross" --parallel "$(nproc)"
 echo "-- cross build done after $((SECONDS - started)) s"
 
@@ -35,6 +48,9 @@ export WINEARCH=win64
 ports=$PWD/$cross/wine-ports
 export OVEX_WINE_SIM=$sim
 export OVEX_WINE_PORTS_DIR=$ports
+# Qt's libraries and the compiler's runtime they need, for the window tests.
+runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
+export WINEPATH="Z:${qt_windows//\//\\}\\bin;Z:${runtime//\//\\};Z:\\usr\\x86_64-w64-mingw32\\lib"
 
 cleanup() {
     # The last simulator a test started, should the test have died before ending it.
@@ -56,10 +72,18 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 timeout 60 wineserver -w || true
 mkdir -p "$ports"
+# A firmware file made by srec_cat, for the program's firmware write and verify.
+srec_cat -generate 0xA000 0xD123 -repeat-string "OVEX firmware under Wine " -o "$ports/firmware.hex" -intel
+export OVEX_WINE_FIRMWARE=$ports/firmware.hex
 # COM7 is whatever pseudo-terminal the running simulator has published as COM7 in the ports folder.
 ln -sfn "$ports/COM7" "$WINEPREFIX/dosdevices/com7"
 echo "-- Wine prefix ready after $((SECONDS - started)) s"
 
 # Bounded twice over: each test program, and the whole run, should Wine itself stop answering.
 timeout --kill-after=10 900 ctest --test-dir "$cross" -L win --output-on-failure --timeout 240 --parallel "$(nproc)"
+echo "-- Windows tests under Wine done after $((SECONDS - started)) s"
+if [ -f "$qt_windows/.ovex-complete" ]; then
+    cleanup
+    scripts/windows_program.sh "$cross" "$sim"
+fi
 echo "-- Windows build under Wine: $((SECONDS - started)) s"

@@ -10,7 +10,7 @@ ovex_packages=(
 )
 
 # The Windows cross build and Wine, for scripts/test_windows.sh.
-ovex_windows_packages=(g++-mingw-w64-x86-64-posix wine wine64)
+ovex_windows_packages=(g++-mingw-w64-x86-64-posix wine wine64 fonts-wine unzip xvfb xauth)
 
 # ovex_ensure_packages [--no-install-recommends] [packages...]: installs the missing packages (by default the
 # list above) when root; otherwise prints the one command to run and fails.

@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# The real Windows program under Wine, as a technician gets it: installed into its own folder (the program,
+# the Qt libraries, the platform plugin and the compiler's runtime), started under Xvfb with the windows
+# platform against the native miv-sim on COM7, its windows saved as screenshots, and its settings file checked
+# after it closed. Then the same in a folder named with Czech letters under code page 1250, and the zip
+# unpacked into a fresh Wine prefix with nothing else on its path.
+#   scripts/windows_program.sh <cross build folder> <native miv-sim>
+# Called by scripts/test_windows.sh when Qt for Windows is built.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+cross=$1
+sim=$2
+shots=$PWD/$cross/screenshots
+ports=$PWD/$cross/wine-program-ports
+dist=$PWD/$cross/dist/ovex-terminal
+started=$SECONDS
+sim_pid=
+
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEARCH=win64
+unset WINEPATH
+
+stop_simulator() {
+    if [ -n "$sim_pid" ]; then
+        kill "$sim_pid" 2>/dev/null || true
+        wait "$sim_pid" 2>/dev/null || true
+        sim_pid=
+    fi
+}
+end_all() {
+    stop_simulator
+    [ -n "${WINEPREFIX:-}" ] && timeout 30 wineserver -k 2>/dev/null || true
+}
+trap end_all EXIT
+
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+start_simulator() {
+    mkdir -p "$ports"
+    rm -f "$ports/COM7"
+    "$sim" --ports-dir "$ports" --port COM7 --quiet >"$ports/sim.log" 2>&1 &
+    sim_pid=$!
+    for _ in $(seq 100); do
+        [ -e "$ports/COM7" ] && return 0
+        sleep 0.1
+    done
+    echo "miv-sim did not publish COM7" >&2
+    return 1
+}
+
+# make_prefix <prefix>: a Wine prefix whose COM7 is the simulator's line.
+make_prefix() {
+    export WINEPREFIX=$1
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        timeout 300 wineboot --init >/dev/null 2>&1 || { echo "wineboot failed for $WINEPREFIX" >&2; return 1; }
+        timeout 60 wineserver -w || true
+    fi
+    ln -sfn "$ports/COM7" "$WINEPREFIX/dosdevices/com7"
+}
+
+# run_program <program folder> <screenshot name prefix> [environment...]: starts the program as a user would,
+# until it has connected and saved its windows, then it closes itself.
+run_program() {
+    local folder=$1 name=$2
+    shift 2
+    mkdir -p "$shots/$name"
+    rm -f "$shots/$name"/*.png
+    (cd "$folder" && env "$@" OVEX_SCREENSHOT_DIR="$(windows_path "$shots/$name")" OVEX_SCREENSHOT_SECONDS=60 \
+        timeout --kill-after=10 150 xvfb-run --auto-servernum --server-args="-screen 0 1920x1080x24" \
+        wine ./ovex-terminal.exe) || { echo "ovex-terminal.exe in $folder did not connect (exit $?)" >&2; return 1; }
+    for shot in main terminal; do
+        [ -s "$shots/$name/$shot.png" ] || { echo "no screenshot $shots/$name/$shot.png" >&2; return 1; }
+    done
+    echo "-- connected; screenshots in $shots/$name/"
+}
+
+# expect_in <file> <text> <what>
+expect_in() {
+    grep -qF -- "$2" "$1" || { echo "$1 lacks $3:" >&2; cat "$1" >&2; return 1; }
+}
+
+echo "== the Windows program, installed into its folder"
+rm -rf "$dist"
+cmake --install "$cross" --prefix "$dist" >/dev/null
+(cd "$dist" && find . -type f | sort | sed 's/^/   /')
+start_simulator
+make_prefix "$PWD/$cross/wine-prefix"
+printf '[com]\r\ncom=COM7\r\n' >"$dist/ovex-terminal.INI"
+run_program "$dist" program
+expect_in "$dist/ovex-terminal.INI" "[main_win]" "the window positions written at exit"
+expect_in "$dist/ovex-terminal.INI" "com=COM7" "the port it was started with"
+
+echo "== in a folder named with Czech letters, code page 1250"
+czech=$PWD/$cross/Jiří/ovex-terminal
+rm -rf "$PWD/$cross/Jiří"
+mkdir -p "$czech"
+cp -r "$dist"/. "$czech"/
+# "Jiří" in code page 1250, as the program reads and writes it.
+printf '[com]\r\ncom=COM7\r\n[extra]\r\nname=Ji\370\355\r\n' >"$czech/ovex-terminal.INI"
+run_program "$czech" czech LANG=cs_CZ.UTF-8 LC_ALL=cs_CZ.UTF-8
+expect_in "$czech/ovex-terminal.INI" "[main_win]" "the window positions written at exit"
+expect_in "$czech/ovex-terminal.INI" "com=COM7" "the port it was started with"
+expect_in "$czech/ovex-terminal.INI" "$(printf 'name=Ji\370\355')" "the Czech name, byte for byte"
+
+echo "== the zip, unpacked into a fresh Wine prefix"
+stop_simulator
+timeout 30 wineserver -k 2>/dev/null || true
+(cd "$cross" && cpack -G ZIP >/dev/null)
+zip=$(realpath "$(ls "$cross"/ovex-terminal-*-windows-x64.zip | head -n 1)")
+echo "-- $zip: $(stat -c %s "$zip") bytes"
+unpacked=$PWD/$cross/zip-run/ovex-terminal
+rm -rf "$PWD/$cross/zip-run" "$PWD/$cross/fresh-prefix"
+mkdir -p "$unpacked"
+unzip -q "$zip" -d "$unpacked"
+start_simulator
+make_prefix "$PWD/$cross/fresh-prefix"
+printf '[com]\r\ncom=COM7\r\n' >"$unpacked/ovex-terminal.INI"
+run_program "$unpacked" zip
+echo "-- the Windows program: $((SECONDS - started)) s"
