@@ -1,6 +1,7 @@
 #include "link/Frame_labels.h"
 
 #include "link/Frame_format.h"
+#include "link/Protocol.h"
 #include "log/Messages.h"
 
 #include <algorithm>
@@ -25,6 +26,7 @@ constexpr std::array<std::string_view, 11> named_labels{
     "    <P_RESET>",
     "    <P_NONE>",
 };
+static_assert(named_labels.size() == command::none + 1, "a label for each command up to P_NONE");
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "app/Ini_file.h"
 #include "link/Frame_counter.h"
 #include "link/Link_port.h"
+#include "link/Protocol.h"
 #include "log/Frame_trace.h"
 #include "serial/List_control.h"
 
@@ -60,8 +61,8 @@ public:
     // Shared with the link manager, in declaration order.
     std::uint32_t rx_length = 0;
     std::uint8_t rx_command = 0;
-    std::uint8_t rx_state = 0;
-    std::uint8_t link_state = 0;
+    std::uint8_t rx_state = rx_hunting;
+    std::uint8_t link_state = link_closed;
     std::uint8_t connect_request = 0;
     std::uint32_t keepalive_countdown = 0;
     std::uint8_t answer_credit = 0;
@@ -76,8 +77,6 @@ public:
     std::uint8_t frames_seen = 0;
 
 private:
-    enum : std::uint8_t { hunting = 0, length_known = 1, ready = 2 };
-
     void hunt(std::uint32_t count);
     void check(std::uint32_t count);
     void show_frames_seen();

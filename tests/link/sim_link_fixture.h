@@ -92,7 +92,7 @@ protected:
             link_->trace_frame(frame, length, 1);
             link_->frame_done(); // nothing here is for the main window
         }
-        EXPECT_EQ(serial_.is_open(), link_->link_state == 1) << "tick " << ticks_;
+        EXPECT_EQ(serial_.is_open(), link_->link_state == link_open) << "tick " << ticks_;
         serve_controller();
     }
 
