@@ -28,6 +28,7 @@ public:
     // The port at 115200 baud; an open port is closed.
     void select_port(const std::string& name);
     std::string port_state_text() const;
+    std::string port_open_error() const;
     bool is_open() const;
     // A memory-image transfer is running.
     bool busy() const;

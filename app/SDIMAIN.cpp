@@ -294,6 +294,10 @@ void TSDIAppForm::Timer1Timer() {
         stav_portu->setText(state);
         stav_portu->adjustSize();
     }
+    // The status line says only "close"; the system's reason waits in its tool-tip.
+    const QString reason = QString::fromLocal8Bit(service_.port_open_error());
+    if (stav_portu->toolTip() != reason)
+        stav_portu->setToolTip(reason);
     if (service_.tick()) {
         signals_.take_block();
         service_.frame_done();

@@ -13,7 +13,6 @@ namespace ovex {
 namespace {
 
 constexpr std::uint32_t write_done = 1;
-constexpr std::uint16_t msg_writing = 2;
 constexpr const char* reading_text = "Čtení z MCU";
 constexpr const char* data_error = "CHYBA DAT";
 

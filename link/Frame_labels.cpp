@@ -11,8 +11,6 @@ namespace ovex {
 
 namespace {
 
-constexpr std::uint16_t unknown_label_entry = 4;
-
 constexpr std::array<std::string_view, 11> named_labels{
     "    <p_text>",
     "    <P_PING>",
@@ -33,7 +31,7 @@ static_assert(named_labels.size() == command::none + 1, "a label for each comman
 std::string_view frame_label(std::uint8_t command_byte) {
     if (command_byte < named_labels.size())
         return named_labels[command_byte];
-    return msg_text(unknown_label_entry);
+    return msg_text(msg_unknown_label);
 }
 
 std::string_view text_frame_text(const std::uint8_t* frame, std::uint32_t length) {

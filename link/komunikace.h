@@ -55,6 +55,8 @@ public:
     void load_port_settings();
     void select_port(const std::string& name, std::uint32_t baud_rate);
     std::string port_state_text() const;
+    // Why the port did not open, for the status line's tool-tip; empty when it did.
+    std::string port_open_error() const;
     bool is_open() const;
     void fill_port_list(List_control& box);
 

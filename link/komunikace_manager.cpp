@@ -81,6 +81,10 @@ std::string komunikace::port_state_text() const {
     return port_.state_text() + "  " + std::string(echo());
 }
 
+std::string komunikace::port_open_error() const {
+    return port_.open_error();
+}
+
 void komunikace::fill_port_list(List_control& box) {
     port_.fill_list_control(box);
 }

@@ -117,11 +117,11 @@ void Tlog_win::FormCreate(Tini_file& settings) {
     psat_hlavicky->setChecked(settings.ReadInteger(section, "psat_hlavicky", 0) != 0);
     jen_prijem->setChecked(settings.ReadInteger(section, "jen_prijem", 1) != 0);
 
-    psat_txt->setText(catalogue_text(9));
-    psat_hex->setText(catalogue_text(10));
-    psat_hlavicky->setText(catalogue_text(11));
-    jen_prijem->setText(catalogue_text(12));
-    setWindowTitle(catalogue_text(13));
+    psat_txt->setText(catalogue_text(msg_txt));
+    psat_hex->setText(catalogue_text(msg_hex));
+    psat_hlavicky->setText(catalogue_text(msg_headers));
+    jen_prijem->setText(catalogue_text(msg_receive_only));
+    setWindowTitle(catalogue_text(msg_terminal));
 }
 
 void Tlog_win::FormCanResize(int client_width, int client_height) {
