@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Block_transfer.h"
 #include "app/Ini_file.h"
+#include "flash/Block_transfer.h"
 #include "flash/T_flash.h"
 #include "flash/T_segment.h"
 #include "link/komunikace.h"

@@ -2,6 +2,7 @@
 // be whole and sound, it must never look outside the unread bytes, and the valid frame must be recognised
 // where it lies, unless an earlier valid frame made of the garbage covers its start.
 
+#include "app/Ini_file.h"
 #include "link/komunikace.h"
 #include "tests/link/fake_port.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/Ini_file.h"
 #include "link/Frame_counter.h"
 #include "link/Link_port.h"
+#include "link/Link_settings.h"
 #include "link/Protocol.h"
 #include "log/Frame_trace.h"
 #include "serial/List_control.h"
@@ -23,11 +23,11 @@ public:
     static constexpr std::uint32_t echo_text_size = 256;
 
     // Everything handed in must outlive the link.
-    komunikace(Link_port& port, Tini_file& settings, Frame_trace& trace, Frame_counter& counter);
+    komunikace(Link_port& port, Link_settings& settings, Frame_trace& trace, Frame_counter& counter);
     // For the program, whose settings store is built after the link: bind_settings before the first step.
     // Until then the link reads the defaults and remembers nothing.
     komunikace(Link_port& port, Frame_trace& trace, Frame_counter& counter);
-    void bind_settings(Tini_file& settings) { settings_ = &settings; }
+    void bind_settings(Link_settings& settings) { settings_ = &settings; }
     komunikace(const komunikace&) = delete;
     komunikace& operator=(const komunikace&) = delete;
 
@@ -90,7 +90,7 @@ private:
     void open_step();
 
     Link_port& port_;
-    Tini_file* settings_ = nullptr;
+    Link_settings* settings_ = nullptr;
     Frame_trace& trace_;
     Frame_counter& counter_;
 };

@@ -3,6 +3,7 @@
 // burst larger than the receive ring and the adapter pulled out and plugged back in. The link must neither
 // crash nor hang and must come back by itself.
 
+#include "app/Ini_file.h"
 #include "link/Serial_link_port.h"
 #include "link/komunikace.h"
 #include "serial/serial.h"

@@ -1,3 +1,4 @@
+#include "app/Ini_file.h"
 #include "link/komunikace.h"
 #include "support/temp_dir.h"
 #include "tests/link/fake_port.h"

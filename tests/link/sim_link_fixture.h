@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Ini_file.h"
 #include "link/Serial_link_port.h"
 #include "link/komunikace.h"
 #include "serial/serial.h"
