@@ -1,5 +1,8 @@
 #pragma once
 
+#include "link/Link_settings.h"
+#include "log/Log_settings.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,7 +16,7 @@ namespace ovex {
 // A missing file gives an empty store that is created at the end. A file that exists but cannot be read
 // leaves the store without its contents: every read gives the caller's default, writes are dropped, and
 // nothing is written back, so a file we could not read is never overwritten.
-class Tini_file {
+class Tini_file : public Link_settings, public Log_settings {
 public:
     // The file beside the program (its path with the extension ".INI").
     Tini_file();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Block_transfer.h"
+#include "flash/Block_transfer.h"
 #include "flash/Progress.h"
 #include "link/Frame_counter.h"
 #include "log/Frame_trace.h"

@@ -1,6 +1,7 @@
 #include "app/Rudi1zed.h"
 
 #include "link/Frame_format.h"
+#include "link/Protocol.h"
 
 #include <array>
 
@@ -9,10 +10,6 @@ namespace ovex {
 namespace {
 
 constexpr std::uint32_t line_rate = 115200;
-constexpr std::uint8_t bootloader_read_answer = 6;
-constexpr std::uint8_t bootloader_write_answer = 8;
-// Frames up to this command number are the link's and the transfer's own; the rest go to the main window.
-constexpr std::uint8_t last_link_command = 8;
 constexpr std::uint8_t received = 1;
 
 } // namespace
@@ -32,7 +29,7 @@ bool Rudi1zed::tick() {
         const std::uint8_t number = link_.command_number();
         offer_to_transfer(number);
         link_.trace_frame(frame.data(), length, received);
-        if (number <= last_link_command)
+        if (number <= command::last_link_command)
             link_.frame_done();
         else
             waiting = true;
@@ -42,9 +39,9 @@ bool Rudi1zed::tick() {
 }
 
 void Rudi1zed::offer_to_transfer(std::uint8_t command_number) {
-    if (command_number == bootloader_read_answer)
+    if (command_number == command::bootloader_read_answer)
         transfer_.on_read_reply();
-    else if (command_number == bootloader_write_answer)
+    else if (command_number == command::bootloader_write_answer)
         transfer_.on_write_reply();
 }
 
@@ -54,6 +51,10 @@ void Rudi1zed::select_port(const std::string& name) {
 
 std::string Rudi1zed::port_state_text() const {
     return link_.port_state_text();
+}
+
+std::string Rudi1zed::port_open_error() const {
+    return link_.port_open_error();
 }
 
 bool Rudi1zed::is_open() const {

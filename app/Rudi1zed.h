@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Block_transfer.h"
 #include "app/Ini_file.h"
+#include "flash/Block_transfer.h"
 #include "flash/T_flash.h"
 #include "flash/T_segment.h"
 #include "link/komunikace.h"
@@ -28,6 +28,7 @@ public:
     // The port at 115200 baud; an open port is closed.
     void select_port(const std::string& name);
     std::string port_state_text() const;
+    std::string port_open_error() const;
     bool is_open() const;
     // A memory-image transfer is running.
     bool busy() const;

@@ -1,6 +1,7 @@
 #include "app/SDIMAIN.h"
 
 #include "app/Dialog_filter.h"
+#include "flash/Memory_windows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,7 +30,6 @@ const char* const design_filter = "All Files (*.*)|*.*";
 const char* const config_extension = "miv1";
 const char* const config_filter = "*.miv1";
 const char* const config_file_name = "*.miv1";
-const T_segment config_window{0x5000, 0x4000};
 
 QFont font_of(const char* family, int pixels) {
     QFont font{QString::fromLatin1(family)};
@@ -294,6 +294,10 @@ void TSDIAppForm::Timer1Timer() {
         stav_portu->setText(state);
         stav_portu->adjustSize();
     }
+    // The status line says only "close"; the system's reason waits in its tool-tip.
+    const QString reason = QString::fromLocal8Bit(service_.port_open_error());
+    if (stav_portu->toolTip() != reason)
+        stav_portu->setToolTip(reason);
     if (service_.tick()) {
         signals_.take_block();
         service_.frame_done();
@@ -313,7 +317,7 @@ void TSDIAppForm::config_cti_souborClick() {
     if (!file)
         return;
     service_.clear();
-    service_.load_file(QFile::encodeName(*file).toStdString(), config_window);
+    service_.load_file(QFile::encodeName(*file).toStdString(), configuration_window);
 }
 
 void TSDIAppForm::config_pis_souborClick() {
@@ -324,7 +328,7 @@ void TSDIAppForm::config_pis_souborClick() {
     if (!file)
         return;
     // Saving used to fail without a word; the user has to know the file is not there.
-    if (!service_.save_file(QFile::encodeName(*file).toStdString(), config_window))
+    if (!service_.save_file(QFile::encodeName(*file).toStdString(), configuration_window))
         box_.show(Message_kind::error, "File write error occurred!");
 }
 

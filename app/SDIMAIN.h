@@ -9,7 +9,6 @@
 #include "log/Message_box.h"
 #include "signals/Tsignalypc.h"
 
-// Qt after the core: its keyword macros would otherwise rewrite core names such as T_segment::slots.
 #include <QMainWindow>
 #include <QTimer>
 

@@ -1,6 +1,7 @@
 #include "app/SDIMAIN.h"
 
 #include "app/Byte_limit.h"
+#include "link/Protocol.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -59,17 +60,17 @@ void TSDIAppForm::wifi_write_btnClick() {
     const QByteArray key = field_text(wifi_key->text(), wifi_key_field);
     const QByteArray ip = field_text(wifi_IP->text(), wifi_ip_field);
     const Wifi_payload payload = wifi_payload({view_of(security), view_of(ssid), view_of(key), view_of(ip)});
-    service_.send(wifi_command, payload.data(), static_cast<std::uint32_t>(payload.size()));
+    service_.send(command::wifi, payload.data(), static_cast<std::uint32_t>(payload.size()));
 }
 
 void TSDIAppForm::Button1Click() {
     const Clock_payload payload = clock_payload(clock_());
-    service_.send(set_clock_command, payload.data(), static_cast<std::uint32_t>(payload.size()));
+    service_.send(command::set_clock, payload.data(), static_cast<std::uint32_t>(payload.size()));
 }
 
 void TSDIAppForm::send_sensor_detection(Sensor_target target) {
     const std::uint8_t byte = sensor_payload(target);
-    service_.send(sensor_detection_command, &byte, 1);
+    service_.send(command::sensor_detection, &byte, 1);
 }
 
 void TSDIAppForm::sensor_detectionClick() {

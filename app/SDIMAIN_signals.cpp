@@ -1,6 +1,7 @@
 // The main window's share of the live signals: the display on the window, the periodic block requests, the
 // replies taken into the display and the scheme caption.
 #include "app/SDIMAIN.h"
+#include "link/Protocol.h"
 
 #include <QLabel>
 
@@ -18,15 +19,15 @@ constexpr std::uint16_t block_1_tick = 50;
 constexpr std::uint16_t block_2_tick = 25;
 
 constexpr std::uint8_t read_command(int block) {
-    return block == 1 ? 12 : 19;
+    return block == 1 ? command::block1_read : command::block2_read;
 }
 
 constexpr std::uint8_t write_command(int block) {
-    return block == 1 ? 11 : 18;
+    return block == 1 ? command::block1_write : command::block2_write;
 }
 
 constexpr std::uint8_t reply_command(int block) {
-    return block == 1 ? 13 : 20;
+    return block == 1 ? command::block1_answer : command::block2_answer;
 }
 
 } // namespace

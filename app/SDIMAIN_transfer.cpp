@@ -1,5 +1,6 @@
 // The main window's transfers between the memory image and the controller.
 #include "app/SDIMAIN.h"
+#include "flash/Memory_windows.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -9,7 +10,6 @@ namespace ovex {
 
 namespace {
 
-const T_segment configuration_area{0x5000, 0x4000};
 const T_segment firmware_area{0xA000, 0x36000};
 constexpr std::uint32_t firmware_start = 0xA000;
 // Written beyond the last used page, so the controller's erased tail is overwritten as well.
@@ -51,11 +51,11 @@ void TSDIAppForm::verifi_firmware_btnClick() {
 }
 
 void TSDIAppForm::config_cti_mivClick() {
-    service_.mcu_read(configuration_area);
+    service_.mcu_read(configuration_window);
 }
 
 void TSDIAppForm::config_pis_mivClick() {
-    service_.mcu_write(configuration_area);
+    service_.mcu_write(configuration_window);
 }
 
 } // namespace ovex

@@ -37,7 +37,7 @@ std::chrono::milliseconds Screenshot_run::limit_from_environment() {
 }
 
 bool Screenshot_run::link_up() const {
-    return globals_.link.link_state == 1 && !globals_.link.echo().empty() &&
+    return globals_.link.link_state == link_open && !globals_.link.echo().empty() &&
            globals_.trace.received() >= wanted_frames;
 }
 

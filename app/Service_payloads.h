@@ -1,29 +1,13 @@
 #pragma once
 
+#include "link/Wifi_layout.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 namespace ovex {
-
-// Commands of the main window's one-shot service frames.
-inline constexpr std::uint8_t set_clock_command = 21;
-inline constexpr std::uint8_t sensor_detection_command = 51;
-inline constexpr std::uint8_t wifi_command = 100;
-
-// One text field of the Wi-Fi settings payload. A text fits when it and its zero byte stay inside.
-struct Wifi_field {
-    std::size_t offset;
-    std::size_t width;
-    constexpr std::size_t max_text() const { return width - 1; }
-};
-
-inline constexpr std::size_t wifi_payload_size = 256;
-inline constexpr Wifi_field wifi_security_field{0, 10};
-inline constexpr Wifi_field wifi_ssid_field{10, 34};
-inline constexpr Wifi_field wifi_key_field{44, 65};
-inline constexpr Wifi_field wifi_ip_field{109, 147};
 
 // The security type that the controller takes as its default; it goes out as an empty field.
 inline constexpr std::string_view wifi_auto_security = "AUTO";

@@ -1,21 +1,16 @@
 #include "app/debug.h"
 
+#include "link/Protocol.h"
+
 #include <QPushButton>
 
 namespace ovex {
 
 namespace {
 
-constexpr std::uint8_t zd_command = 44;
 constexpr std::uint8_t zd_deactivate = 0;
 constexpr std::uint8_t zd_activate = 1;
 constexpr std::uint8_t zd_raise = 2;
-constexpr std::uint8_t konf_read_command = 33;
-constexpr std::uint8_t konf_write_user_command = 35;
-constexpr std::uint8_t konf_write_inst_command = 36;
-constexpr std::uint8_t korekce_read_command = 38;
-constexpr std::uint8_t korekce_write_command = 40;
-constexpr std::uint8_t scheme_command = 48;
 constexpr std::uint16_t scheme_120 = 120;
 
 constexpr int button_left = 8;
@@ -85,43 +80,43 @@ void TOknoDebug::send_words(std::uint8_t command, const std::array<std::uint16_t
 }
 
 void TOknoDebug::BT_ZdDeakDotazClick() {
-    send(zd_command, nullptr, 0);
+    send(command::zd, nullptr, 0);
 }
 
 void TOknoDebug::BT_ZdDeaktivovatClick() {
-    send(zd_command, &zd_deactivate, 1);
+    send(command::zd, &zd_deactivate, 1);
 }
 
 void TOknoDebug::BT_zdAktivovatClick() {
-    send(zd_command, &zd_activate, 1);
+    send(command::zd, &zd_activate, 1);
 }
 
 void TOknoDebug::BT_ZdNahoditClick() {
-    send(zd_command, &zd_raise, 1);
+    send(command::zd, &zd_raise, 1);
 }
 
 void TOknoDebug::BT_KonfRDClick() {
-    send(konf_read_command, nullptr, 0);
+    send(command::konf_read, nullptr, 0);
 }
 
 void TOknoDebug::BT_KonfWrUserClick() {
-    send_words(konf_write_user_command, konf_data);
+    send_words(command::konf_write_user, konf_data);
 }
 
 void TOknoDebug::BT_KonfWrInstClick() {
-    send_words(konf_write_inst_command, konf_data);
+    send_words(command::konf_write_inst, konf_data);
 }
 
 void TOknoDebug::BT_korekceRDClick() {
-    send(korekce_read_command, nullptr, 0);
+    send(command::korekce_read, nullptr, 0);
 }
 
 void TOknoDebug::BT_KorekceWRClick() {
-    send_words(korekce_write_command, korekce_data);
+    send_words(command::korekce_write, korekce_data);
 }
 
 void TOknoDebug::SetSch120Click() {
-    send_words(scheme_command, std::array<std::uint16_t, 1>{scheme_120});
+    send_words(command::scheme, std::array<std::uint16_t, 1>{scheme_120});
 }
 
 } // namespace ovex

@@ -2,7 +2,6 @@
 
 #include "app/Rudi1zed.h"
 
-// Qt after the core: its keyword macros would otherwise rewrite core names such as T_segment::slots.
 #include <QWidget>
 
 #include <array>

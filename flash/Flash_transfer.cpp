@@ -1,5 +1,6 @@
 #include "flash/Flash_transfer.h"
 
+#include "link/Protocol.h"
 #include "log/Messages.h"
 #include "signals/My_util.h"
 
@@ -11,10 +12,7 @@ namespace ovex {
 
 namespace {
 
-constexpr std::uint8_t bootloader_read = 5;
-constexpr std::uint8_t bootloader_write = 7;
 constexpr std::uint32_t write_done = 1;
-constexpr std::uint16_t msg_writing = 2;
 constexpr const char* reading_text = "Čtení z MCU";
 constexpr const char* data_error = "CHYBA DAT";
 
@@ -119,10 +117,10 @@ void Flash_transfer::send_block(bool writing, std::uint32_t n) {
     if (writing) {
         copy_bytes(flash_.at(current_), record.data.data(), n);
         const auto bytes = record.encode(n);
-        link_.send_frame(bootloader_write, bytes.data(), T_kom_data::header_size + n);
+        link_.send_frame(command::bootloader_write, bytes.data(), T_kom_data::header_size + n);
     } else {
         const auto bytes = record.encode(0);
-        link_.send_frame(bootloader_read, bytes.data(), T_kom_data::header_size);
+        link_.send_frame(command::bootloader_read, bytes.data(), T_kom_data::header_size);
     }
     timeout_ = reply_steps;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Block_transfer.h"
+#include "flash/Block_transfer.h"
 #include "flash/Progress.h"
 #include "flash/T_flash.h"
 #include "flash/T_kom_data.h"

@@ -12,7 +12,6 @@ namespace ovex {
 
 namespace {
 
-constexpr std::uint16_t msg_read_error = 0;
 constexpr std::uint32_t line_bytes = 16;
 
 struct File_closer {
@@ -107,7 +106,7 @@ bool T_flash::load_file(const std::string& file_name, const T_segment& windows) 
         read = file && read_lines(file.get(), windows);
     }
     if (!read)
-        box_.show(Message_kind::error, std::string(msg_text(msg_read_error)));
+        box_.show(Message_kind::error, std::string(msg_text(msg_file_read_error)));
     return read;
 }
 

@@ -14,7 +14,6 @@ constexpr std::uint8_t type_data = 0x00;
 constexpr std::uint8_t type_segment = 0x02;
 constexpr std::uint8_t type_linear = 0x04;
 constexpr std::uint8_t type_start_linear = 0x05;
-constexpr std::uint16_t msg_unimplemented = 15;
 
 std::uint32_t word_at(const std::uint8_t* bytes) {
     return std::uint32_t{bytes[0]} * 256 + bytes[1];
@@ -41,7 +40,7 @@ bool T_ihex_line::parse(std::string_view line) {
         return false;
     decoded = decode_hex_pairs(line.substr(1), bytes.data(), capacity);
     if (type == type_start_linear)
-        box_.show(Message_kind::plain, std::string(msg_text(msg_unimplemented)));
+        box_.show(Message_kind::plain, std::string(msg_text(msg_unimplemented_hex)));
     valid = decoded > 0 && checksum_matches() && holds_its_fields();
     if (valid)
         apply();

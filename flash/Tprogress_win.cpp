@@ -77,7 +77,7 @@ void Tprogress_win::show(std::string_view caption, std::uint32_t total, bool vis
     Bar->setValue(0);
     if (visible)
         cancel_ = false;
-    setWindowTitle(program_text(msg_text(14)));
+    setWindowTitle(program_text(msg_text(msg_progress)));
 }
 
 void Tprogress_win::update(std::uint32_t remaining) {

@@ -2,6 +2,7 @@
 // be whole and sound, it must never look outside the unread bytes, and the valid frame must be recognised
 // where it lies, unless an earlier valid frame made of the garbage covers its start.
 
+#include "app/Ini_file.h"
 #include "link/komunikace.h"
 #include "tests/link/fake_port.h"
 
@@ -98,7 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
         const bool ready = link.receive_step();
         if (port.stray_reads != 0)
             fail("read outside the unread bytes");
-        if (link.rx_state > 2 || (link.rx_state == 1 && (link.rx_length < 23 || link.rx_length > 300)))
+        if (link.rx_state > ovex::rx_ready ||
+            (link.rx_state == ovex::rx_length_known && (link.rx_length < 23 || link.rx_length > 300)))
             fail("impossible receive state");
         if (port.discarded > frame_start)
             fail("the valid frame was skipped");

@@ -1,6 +1,7 @@
 #include "link/Frame_labels.h"
 
 #include "link/Frame_format.h"
+#include "link/Protocol.h"
 #include "log/Messages.h"
 
 #include <algorithm>
@@ -9,8 +10,6 @@
 namespace ovex {
 
 namespace {
-
-constexpr std::uint16_t unknown_label_entry = 4;
 
 constexpr std::array<std::string_view, 11> named_labels{
     "    <p_text>",
@@ -25,13 +24,14 @@ constexpr std::array<std::string_view, 11> named_labels{
     "    <P_RESET>",
     "    <P_NONE>",
 };
+static_assert(named_labels.size() == command::none + 1, "a label for each command up to P_NONE");
 
 } // namespace
 
 std::string_view frame_label(std::uint8_t command_byte) {
     if (command_byte < named_labels.size())
         return named_labels[command_byte];
-    return msg_text(unknown_label_entry);
+    return msg_text(msg_unknown_label);
 }
 
 std::string_view text_frame_text(const std::uint8_t* frame, std::uint32_t length) {

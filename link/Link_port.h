@@ -25,6 +25,8 @@ public:
     virtual bool is_open() const = 0;
     virtual void close_port() = 0;
     virtual std::string state_text() const = 0;
+    // Why the last open failed, for the user; empty after one that worked.
+    virtual std::string open_error() const = 0;
     virtual void fill_list_control(List_control& box) = 0;
 };
 

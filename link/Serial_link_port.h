@@ -27,6 +27,7 @@ public:
     bool is_open() const override { return port_.is_open(); }
     void close_port() override { port_.close_port(); }
     std::string state_text() const override { return port_.state_text(); }
+    std::string open_error() const override { return port_.open_error(); }
     void fill_list_control(List_control& box) override { port_.fill_list_control(box); }
 
 private:

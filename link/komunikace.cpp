@@ -7,7 +7,7 @@
 
 namespace ovex {
 
-komunikace::komunikace(Link_port& port, Tini_file& settings, Frame_trace& trace, Frame_counter& counter)
+komunikace::komunikace(Link_port& port, Link_settings& settings, Frame_trace& trace, Frame_counter& counter)
     : port_(port), settings_(&settings), trace_(trace), counter_(counter) {}
 
 komunikace::komunikace(Link_port& port, Frame_trace& trace, Frame_counter& counter)

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "app/Ini_file.h"
 #include "link/Frame_counter.h"
 #include "link/Link_port.h"
+#include "link/Link_settings.h"
+#include "link/Protocol.h"
 #include "log/Frame_trace.h"
 #include "serial/List_control.h"
 
@@ -22,11 +23,11 @@ public:
     static constexpr std::uint32_t echo_text_size = 256;
 
     // Everything handed in must outlive the link.
-    komunikace(Link_port& port, Tini_file& settings, Frame_trace& trace, Frame_counter& counter);
+    komunikace(Link_port& port, Link_settings& settings, Frame_trace& trace, Frame_counter& counter);
     // For the program, whose settings store is built after the link: bind_settings before the first step.
     // Until then the link reads the defaults and remembers nothing.
     komunikace(Link_port& port, Frame_trace& trace, Frame_counter& counter);
-    void bind_settings(Tini_file& settings) { settings_ = &settings; }
+    void bind_settings(Link_settings& settings) { settings_ = &settings; }
     komunikace(const komunikace&) = delete;
     komunikace& operator=(const komunikace&) = delete;
 
@@ -54,14 +55,16 @@ public:
     void load_port_settings();
     void select_port(const std::string& name, std::uint32_t baud_rate);
     std::string port_state_text() const;
+    // Why the port did not open, for the status line's tool-tip; empty when it did.
+    std::string port_open_error() const;
     bool is_open() const;
     void fill_port_list(List_control& box);
 
     // Shared with the link manager, in declaration order.
     std::uint32_t rx_length = 0;
     std::uint8_t rx_command = 0;
-    std::uint8_t rx_state = 0;
-    std::uint8_t link_state = 0;
+    std::uint8_t rx_state = rx_hunting;
+    std::uint8_t link_state = link_closed;
     std::uint8_t connect_request = 0;
     std::uint32_t keepalive_countdown = 0;
     std::uint8_t answer_credit = 0;
@@ -76,8 +79,6 @@ public:
     std::uint8_t frames_seen = 0;
 
 private:
-    enum : std::uint8_t { hunting = 0, length_known = 1, ready = 2 };
-
     void hunt(std::uint32_t count);
     void check(std::uint32_t count);
     void show_frames_seen();
@@ -89,7 +90,7 @@ private:
     void open_step();
 
     Link_port& port_;
-    Tini_file* settings_ = nullptr;
+    Link_settings* settings_ = nullptr;
     Frame_trace& trace_;
     Frame_counter& counter_;
 };

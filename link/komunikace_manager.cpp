@@ -5,11 +5,6 @@ namespace ovex {
 namespace {
 
 constexpr std::uint32_t line_rate = 115200;
-constexpr std::uint8_t closed = 0;
-constexpr std::uint8_t open = 1;
-constexpr std::uint8_t ping = 1;
-constexpr std::uint8_t echo_request = 3;
-constexpr std::uint32_t keepalive_period = 50;
 
 const std::string settings_section = "com";
 const std::string port_key = "com";
@@ -20,9 +15,9 @@ const std::string open_key = "open";
 void komunikace::link_step() {
     if (!port_.list_built())
         load_port_settings();
-    if (link_state == closed)
+    if (link_state == link_closed)
         closed_step();
-    else if (link_state == open)
+    else if (link_state == link_open)
         open_step();
 }
 
@@ -40,7 +35,7 @@ void komunikace::closed_step() {
         return;
     port_.open_port(line_rate);
     if (port_.is_open()) {
-        link_state = open;
+        link_state = link_open;
         if (settings_ != nullptr) {
             settings_->WriteString(settings_section, port_key, port_name);
             settings_->WriteBool(settings_section, open_key, true);
@@ -50,13 +45,13 @@ void komunikace::closed_step() {
 
 void komunikace::open_step() {
     if (keepalive_countdown == 0) {
-        send_frame(echo_text[0] == 0 ? echo_request : ping, nullptr, 0);
+        send_frame(echo_text[0] == 0 ? command::echo : command::ping, nullptr, 0);
         keepalive_countdown = keepalive_period;
     } else if (keepalive_countdown == 1) {
         if (answer_credit == 0) {
             // The request stays, so the next step opens the port again; the settings keep the port.
             port_.close_port();
-            link_state = closed;
+            link_state = link_closed;
         } else {
             --answer_credit;
         }
@@ -84,6 +79,10 @@ bool komunikace::is_open() const {
 
 std::string komunikace::port_state_text() const {
     return port_.state_text() + "  " + std::string(echo());
+}
+
+std::string komunikace::port_open_error() const {
+    return port_.open_error();
 }
 
 void komunikace::fill_port_list(List_control& box) {

@@ -6,33 +6,24 @@
 
 namespace ovex {
 
-namespace {
-
-constexpr std::uint8_t echo_answer = 4;
-// What a valid frame renews in the link manager's supervision.
-constexpr std::uint8_t fresh_answer_credit = 2;
-constexpr std::uint32_t fresh_keepalive_countdown = 50;
-
-} // namespace
-
 bool komunikace::receive_step() {
     const std::uint32_t count = port_.rx_count();
     if (count != 0) {
         switch (rx_state) {
-        case hunting:
+        case rx_hunting:
             hunt(count);
             break;
-        case length_known:
+        case rx_length_known:
             check(count);
             break;
-        case ready:
+        case rx_ready:
             break;
         default:
-            rx_state = hunting;
+            rx_state = rx_hunting;
             break;
         }
     }
-    return rx_state == ready;
+    return rx_state == rx_ready;
 }
 
 std::uint32_t komunikace::peek_length() const {
@@ -51,7 +42,7 @@ void komunikace::hunt(std::uint32_t count) {
     if (rx_length > frame::max_received_length || rx_length < frame::min_length)
         port_.rx_discard(1);
     else
-        rx_state = length_known;
+        rx_state = rx_length_known;
 }
 
 void komunikace::check(std::uint32_t count) {
@@ -63,7 +54,7 @@ void komunikace::check(std::uint32_t count) {
     } else {
         // The rest of the damaged frame may hold the next header.
         port_.rx_discard(1);
-        rx_state = hunting;
+        rx_state = rx_hunting;
     }
 }
 
@@ -86,19 +77,19 @@ std::uint16_t komunikace::received_checksum() const {
 }
 
 void komunikace::take_valid_frame() {
-    rx_state = ready;
+    rx_state = rx_ready;
     rx_command = port_.rx_peek(frame::command_offset);
     answer_credit = fresh_answer_credit;
-    keepalive_countdown = fresh_keepalive_countdown;
+    keepalive_countdown = keepalive_period;
     // Only the first bytes are replaced; readers stop at the first zero byte.
-    if (rx_command == echo_answer && data_length() > 0)
+    if (rx_command == command::echo_answer && data_length() > 0)
         read_data(echo_text.data(), 0, std::min(data_length(), echo_text_size));
     for (std::uint32_t index = 0; index < frame::address_size; ++index)
         address[index] = port_.rx_peek(frame::address_offset + index);
 }
 
 std::uint32_t komunikace::read_frame(std::uint8_t* buffer) const {
-    if (rx_state != ready)
+    if (rx_state != rx_ready)
         return 0;
     for (std::uint32_t offset = 0; offset < rx_length; ++offset)
         buffer[offset] = port_.rx_peek(offset);
@@ -106,7 +97,7 @@ std::uint32_t komunikace::read_frame(std::uint8_t* buffer) const {
 }
 
 std::uint32_t komunikace::data_length() const {
-    if (rx_state != ready)
+    if (rx_state != rx_ready)
         return 0;
     const std::uint32_t framing = frame::data_offset(rx_command) + frame::checksum_size;
     return rx_length > framing ? rx_length - framing : 0;
@@ -132,10 +123,10 @@ bool komunikace::has_sequence() const {
 
 void komunikace::frame_done() {
     // Before a frame is complete its bytes may not all be buffered yet; dropping them would run past them.
-    if (rx_state == ready)
+    if (rx_state == rx_ready)
         port_.rx_discard(rx_length);
     rx_length = 0;
-    rx_state = hunting;
+    rx_state = rx_hunting;
 }
 
 } // namespace ovex

@@ -6,18 +6,12 @@
 
 namespace ovex {
 
-namespace {
-
-constexpr std::uint8_t text_frame = 0;
-
-} // namespace
-
 void komunikace::trace_frame(const std::uint8_t* frame, std::uint32_t length, std::uint8_t direction) {
     // Without a command byte there is nothing to label.
     if (frame == nullptr || length <= frame::command_offset)
         return;
     const std::uint8_t command_byte = frame[frame::command_offset];
-    if (command_byte != text_frame) {
+    if (command_byte != command::text) {
         trace_.log_frame(frame, length, direction, frame_label(command_byte), {});
         return;
     }

@@ -1,6 +1,5 @@
 #include "log/Tlog_win.h"
 
-#include "app/Ini_file.h"
 #include "log/Messages.h"
 
 #include <QCheckBox>
@@ -79,7 +78,7 @@ Log_layout log_layout(int client_width, int client_height) {
     return {QRect(0, log_top, client_width, log_height), QRect(0, txt_top, client_width, txt_height)};
 }
 
-Tlog_win::Tlog_win(Tini_file& settings, QWidget* parent) : QWidget(parent, Qt::Window) {
+Tlog_win::Tlog_win(Log_settings& settings, QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName("log_win");
     // The main window ends the program, not this one.
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -102,7 +101,7 @@ Tlog_win::Tlog_win(Tini_file& settings, QWidget* parent) : QWidget(parent, Qt::W
     FormCanResize(width(), height());
 }
 
-void Tlog_win::FormCreate(Tini_file& settings) {
+void Tlog_win::FormCreate(Log_settings& settings) {
     const int top = settings.ReadInteger(section, "Top", y());
     const int left = settings.ReadInteger(section, "Left", x());
     const int width = settings.ReadInteger(section, "Width", this->width());
@@ -117,11 +116,11 @@ void Tlog_win::FormCreate(Tini_file& settings) {
     psat_hlavicky->setChecked(settings.ReadInteger(section, "psat_hlavicky", 0) != 0);
     jen_prijem->setChecked(settings.ReadInteger(section, "jen_prijem", 1) != 0);
 
-    psat_txt->setText(catalogue_text(9));
-    psat_hex->setText(catalogue_text(10));
-    psat_hlavicky->setText(catalogue_text(11));
-    jen_prijem->setText(catalogue_text(12));
-    setWindowTitle(catalogue_text(13));
+    psat_txt->setText(catalogue_text(msg_txt));
+    psat_hex->setText(catalogue_text(msg_hex));
+    psat_hlavicky->setText(catalogue_text(msg_headers));
+    jen_prijem->setText(catalogue_text(msg_receive_only));
+    setWindowTitle(catalogue_text(msg_terminal));
 }
 
 void Tlog_win::FormCanResize(int client_width, int client_height) {

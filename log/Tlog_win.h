@@ -1,5 +1,6 @@
 #pragma once
 
+#include "log/Log_settings.h"
 #include "log/Trace_log.h"
 
 #include <QRect>
@@ -9,8 +10,6 @@ class QCheckBox;
 class QPlainTextEdit;
 
 namespace ovex {
-
-class Tini_file;
 
 // The terminal window: a line per traced frame in the upper pane, the controller's text in the lower one,
 // and the check boxes that shape the frame lines. Closing it only hides it; tracing goes on.
@@ -23,7 +22,7 @@ public:
     static constexpr int pane_trim_lines = 1000;
 
     // Placement and options come from the section "log_win" of settings; nothing is written back.
-    explicit Tlog_win(Tini_file& settings, QWidget* parent = nullptr);
+    explicit Tlog_win(Log_settings& settings, QWidget* parent = nullptr);
 
     // What the link traces into; it appends to this window's panes.
     Frame_trace& frame_trace() { return trace_; }
@@ -45,7 +44,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void FormCreate(Tini_file& settings);
+    void FormCreate(Log_settings& settings);
     void FormCanResize(int client_width, int client_height);
 
     Trace_log trace_{*this};

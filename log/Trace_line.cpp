@@ -1,6 +1,8 @@
 #include "log/Trace_line.h"
 
 #include "link/Frame_format.h"
+#include "link/Protocol.h"
+#include "link/Wifi_layout.h"
 
 #include <algorithm>
 
@@ -8,22 +10,17 @@ namespace ovex {
 
 namespace {
 
-constexpr std::uint8_t wifi_command = 100;
-// The network key of the Wi-Fi settings payload, as data offsets: it must never show in the log.
-constexpr std::uint32_t wifi_key_begin = 44;
-constexpr std::uint32_t wifi_key_end = 44 + 65;
-
 // Keep-alives and the periodic signal traffic, which "Standard OFF" hides.
 bool is_standard_frame(std::uint8_t command_byte) {
     switch (command_byte) {
-    case 1:
-    case 2:
-    case 11:
-    case 12:
-    case 13:
-    case 18:
-    case 19:
-    case 20:
+    case command::ping:
+    case command::ping_answer:
+    case command::block1_write:
+    case command::block1_read:
+    case command::block1_answer:
+    case command::block2_write:
+    case command::block2_read:
+    case command::block2_answer:
         return true;
     default:
         return false;
@@ -48,10 +45,12 @@ Byte_range hidden_range(const std::uint8_t* frame, std::uint32_t length) {
     if (length <= frame::command_offset)
         return {};
     const std::uint8_t command_byte = frame[frame::command_offset];
-    if ((command_byte & frame::command_mask) != wifi_command)
+    if ((command_byte & frame::command_mask) != command::wifi)
         return {};
+    // The network key must never show in the log.
     const std::uint32_t data = frame::data_offset(command_byte);
-    return {data + wifi_key_begin, data + wifi_key_end};
+    return {data + static_cast<std::uint32_t>(wifi_key_field.offset),
+            data + static_cast<std::uint32_t>(wifi_key_field.end())};
 }
 
 // Appends up to the line limit and drops the rest.

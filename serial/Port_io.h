@@ -17,6 +17,20 @@ enum class Port_event : int {
 
 inline constexpr int port_event_count = 5;
 
+// Result codes of opening a port; assigned, not combined: when several steps fail, the last one's code.
+enum Open_result : int {
+    opened = 0,
+    event_mask_failed = 1,
+    timeouts_failed = 2,
+    line_failed = 4,
+    open_failed = 8,
+    no_name = 16,
+    events_missing = 32,
+};
+
+// Parity codes of the line parameters.
+enum Parity : int { no_parity = 0, odd_parity = 1, even_parity = 2 };
+
 // How an overlapped read or write stands.
 enum class Io_state {
     done,    // completed; the events say so
@@ -43,10 +57,12 @@ public:
     // automatically; -1 when the wait itself failed.
     int wait();
 
-    // Opens the device at path and sets it up for the watcher: 0, or the watcher's result code of the last
-    // step that failed (8 no device, 4 line parameters, 2 timeouts, 1 event mask). The device stays open only
-    // on 0.
-    int open(const std::string& path, std::uint32_t baud_rate, int parity, int data_bits);
+    // Opens the device at path and sets it up for the watcher: opened, or the code of the last step that
+    // failed (open_failed, line_failed, timeouts_failed, event_mask_failed). The device stays open only on
+    // opened.
+    Open_result open(const std::string& path, std::uint32_t baud_rate, int parity, int data_bits);
+    // Why the last open failed, in the system's words; empty after one that worked.
+    const std::string& open_error() const { return open_error_; }
     bool is_open() const;
     void close();
 
@@ -61,6 +77,7 @@ public:
 private:
     struct State;
     std::unique_ptr<State> state_;
+    std::string open_error_;
 };
 
 // The device path of a port name, empty when the name names no port or the port has no device here.

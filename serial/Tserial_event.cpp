@@ -10,6 +10,14 @@ namespace {
 
 constexpr std::chrono::milliseconds stop_limit{2000};
 
+std::string failure_text(Open_result result, const std::string& system_reason) {
+    if (result == no_name)
+        return "No port name";
+    if (result == events_missing)
+        return "The system gave the port watcher no events";
+    return system_reason;
+}
+
 } // namespace
 
 Tserial_event::Tserial_event(Notify_function notify, void* context) : notify_(notify), context_(context) {}
@@ -18,13 +26,16 @@ Tserial_event::~Tserial_event() {
     finish();
 }
 
-int Tserial_event::open_device(const char* name, std::uint32_t baud, int parity_code, int data_bits) {
+Open_result Tserial_event::open_device(const char* name, std::uint32_t baud, int parity_code, int data_bits) {
+    open_error.clear();
     // A thread that still will not end keeps the port it has; the main thread must not wait on it for ever.
-    if (!reap_thread())
+    if (!reap_thread()) {
+        open_error = "The port's last watcher has not ended yet";
         return open_failed;
+    }
     io_.close();
 
-    int result = opened;
+    Open_result result = opened;
     if (name == nullptr || *name == '\0') {
         result = no_name;
     } else {
@@ -36,6 +47,7 @@ int Tserial_event::open_device(const char* name, std::uint32_t baud, int parity_
     if (!io_.events_ok())
         result = events_missing;
     if (result != opened) {
+        open_error = failure_text(result, io_.open_error());
         io_.close();
         return result;
     }
@@ -51,7 +63,8 @@ int Tserial_event::open_device(const char* name, std::uint32_t baud, int parity_
     // The only place the standard library reports a failure by throwing; it becomes a result code here.
     try {
         thread_ = std::thread([this]() noexcept { run(); });
-    } catch (const std::system_error&) {
+    } catch (const std::system_error& error) {
+        open_error = error.what();
         running.store(0);
         mark_ended();
         io_.close();

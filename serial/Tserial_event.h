@@ -33,22 +33,17 @@ class Tserial_event {
 public:
     static constexpr std::uint32_t write_capacity = 1024;
 
-    // Result codes of open_device; assigned, not combined.
-    static constexpr int opened = 0;
-    static constexpr int event_mask_failed = 1;
-    static constexpr int timeouts_failed = 2;
-    static constexpr int line_failed = 4;
-    static constexpr int open_failed = 8;
-    static constexpr int no_name = 16;
-    static constexpr int events_missing = 32;
+    // Result codes of open_device.
+    using enum Open_result;
 
     Tserial_event(Notify_function notify, void* context);
     ~Tserial_event();
     Tserial_event(const Tserial_event&) = delete;
     Tserial_event& operator=(const Tserial_event&) = delete;
 
-    // Opens the port of that name and starts the thread; returns one of the codes above.
-    int open_device(const char* name, std::uint32_t baud, int parity_code, int data_bits);
+    // Opens the port of that name and starts the thread; returns one of the codes above. parity_code is a
+    // Parity.
+    Open_result open_device(const char* name, std::uint32_t baud, int parity_code, int data_bits);
     // Ends the thread, which closes the port; gives up waiting after 2000 ms and keeps a thread that has not
     // ended, to be joined by the next open_device or the destructor.
     void stop();
@@ -64,6 +59,8 @@ public:
     std::atomic<std::uint8_t> running{0};
     // The device path of the last port opened; on POSIX it can be longer than a Windows path.
     std::string device_name;
+    // Why the last open_device failed, for the user; empty after one that worked.
+    std::string open_error;
     std::uint32_t baud_rate = 0;
     std::int32_t parity = 0;
     std::atomic<std::uint8_t> write_busy{0};

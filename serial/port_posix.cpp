@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <poll.h>
@@ -92,7 +93,7 @@ tcflag_t size_bits(int data_bits) {
 bool set_line(int fd, std::uint32_t baud_rate, int parity, int data_bits) {
     const speed_t speed = speed_of(baud_rate);
     const tcflag_t size = size_bits(data_bits);
-    if (speed == B0 || size == 0 || parity < 0 || parity > 2)
+    if (speed == B0 || size == 0 || parity < no_parity || parity > even_parity)
         return false;
     termios line{};
     if (::tcgetattr(fd, &line) != 0)
@@ -101,9 +102,9 @@ bool set_line(int fd, std::uint32_t baud_rate, int parity, int data_bits) {
     line.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK);
     line.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS | HUPCL);
     line.c_cflag |= size | CLOCAL | CREAD;
-    if (parity == 1)
+    if (parity == odd_parity)
         line.c_cflag |= PARENB | PARODD;
-    if (parity == 2)
+    if (parity == even_parity)
         line.c_cflag |= PARENB;
     line.c_cc[VMIN] = 1;
     line.c_cc[VTIME] = 0;
@@ -118,6 +119,21 @@ bool clear_dtr_rts(int fd) {
     if (::ioctl(fd, TIOCMBIC, &lines) == 0)
         return true;
     return errno == ENOTTY || errno == EINVAL;
+}
+
+// The system's reason for a failed open, with what the user can do about the usual ones.
+std::string open_reason(int error) {
+    const std::string reason = std::strerror(error);
+    switch (error) {
+    case EACCES:
+        return reason + ": add the user to the dialout group";
+    case EBUSY:
+        return reason + ": another program is using the port";
+    case ENOTTY:
+        return reason + ": the device is not a serial port";
+    default:
+        return reason;
+    }
 }
 
 std::string ports_dir_entry(const std::string& name) {
@@ -360,25 +376,34 @@ int Port_io::wait() {
     }
 }
 
-int Port_io::open(const std::string& path, std::uint32_t baud_rate, int parity, int data_bits) {
+Open_result Port_io::open(const std::string& path, std::uint32_t baud_rate, int parity, int data_bits) {
     close();
-    if (path.empty())
-        return 8;
+    open_error_.clear();
+    if (path.empty()) {
+        open_error_ = "No device for this port name";
+        return open_failed;
+    }
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return 8;
+    if (fd < 0) {
+        open_error_ = open_reason(errno);
+        return open_failed;
+    }
     if (::ioctl(fd, TIOCEXCL) != 0) {
+        open_error_ = open_reason(errno);
         ::close(fd);
-        return 8;
+        return open_failed;
     }
     // Event mask and time-outs have no counterpart here: VMIN 1 / VTIME 0 in the line settings are the
     // "no time-outs" of a one-byte read.
+    errno = 0;
     if (!set_line(fd, baud_rate, parity, data_bits) || !clear_dtr_rts(fd)) {
+        // Settings refused before any system call leave errno at 0.
+        open_error_ = errno != 0 ? open_reason(errno) : "Line parameters the port does not support";
         ::close(fd);
-        return 4;
+        return line_failed;
     }
     state_->fd = fd;
-    return 0;
+    return opened;
 }
 
 bool Port_io::is_open() const {

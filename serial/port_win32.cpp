@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <array>
+#include <string>
 
 namespace ovex {
 
@@ -24,8 +25,10 @@ DCB line_parameters(std::uint32_t baud_rate, int parity, int data_bits) {
     line.DCBlength = sizeof(DCB);
     line.BaudRate = baud_rate;
     line.fBinary = 1;
-    line.Parity = static_cast<BYTE>(parity == 1 ? ODDPARITY : parity == 2 ? EVENPARITY : NOPARITY);
-    line.fParity = parity == 1 || parity == 2 ? 1 : 0;
+    line.Parity = static_cast<BYTE>(parity == odd_parity    ? ODDPARITY
+                                    : parity == even_parity ? EVENPARITY
+                                                            : NOPARITY);
+    line.fParity = parity == odd_parity || parity == even_parity ? 1 : 0;
     line.fOutxCtsFlow = 0;
     line.fOutxDsrFlow = 0;
     line.fDtrControl = DTR_CONTROL_DISABLE;
@@ -54,6 +57,23 @@ Io_state started_state(BOOL completed) {
     if (completed)
         return Io_state::done;
     return GetLastError() == ERROR_IO_PENDING ? Io_state::pending : Io_state::failed;
+}
+
+// The system's reason for a failed open, without the line break its texts end in.
+std::string open_reason(DWORD error) {
+    char* text = nullptr;
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                            FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, error, 0, reinterpret_cast<LPSTR>(&text), 0, nullptr);
+    std::string reason = length != 0 ? std::string(text, length) : "System error " + std::to_string(error);
+    if (text != nullptr)
+        LocalFree(text);
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.'))
+        reason.pop_back();
+    // A COM port is opened by one program at a time; another one holding it is the usual refusal.
+    if (error == ERROR_ACCESS_DENIED)
+        reason += ": another program may be using the port";
+    return reason;
 }
 
 } // namespace
@@ -146,35 +166,48 @@ int Port_io::wait() {
     return static_cast<int>(woken - WAIT_OBJECT_0);
 }
 
-int Port_io::open(const std::string& path, std::uint32_t baud_rate, int parity, int data_bits) {
+Open_result Port_io::open(const std::string& path, std::uint32_t baud_rate, int parity, int data_bits) {
     close();
-    if (path.empty())
-        return 8;
+    open_error_.clear();
+    if (path.empty()) {
+        open_error_ = "No device for this port name";
+        return open_failed;
+    }
     State& s = *state_;
     DCB line = line_parameters(baud_rate, parity, data_bits);
     s.port = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                          FILE_FLAG_OVERLAPPED, nullptr);
     s.bind_records();
-    if (s.port == INVALID_HANDLE_VALUE)
-        return 8;
+    if (s.port == INVALID_HANDLE_VALUE) {
+        open_error_ = open_reason(GetLastError());
+        return open_failed;
+    }
 
     // Every step is tried; the code of the last one that failed is the result.
-    int result = 0;
-    if (!SetCommMask(s.port, 0))
-        result = 1;
+    Open_result result = opened;
+    DWORD error = 0;
+    if (!SetCommMask(s.port, 0)) {
+        result = event_mask_failed;
+        error = GetLastError();
+    }
     COMMTIMEOUTS no_timeouts{};
-    if (!SetCommTimeouts(s.port, &no_timeouts))
-        result = 2;
-    if (!SetCommState(s.port, &line))
-        result = 4;
-    if (result != 0) {
+    if (!SetCommTimeouts(s.port, &no_timeouts)) {
+        result = timeouts_failed;
+        error = GetLastError();
+    }
+    if (!SetCommState(s.port, &line)) {
+        result = line_failed;
+        error = GetLastError();
+    }
+    if (result != opened) {
+        open_error_ = open_reason(error);
         close();
         return result;
     }
     // A completion left over from the last port must not pass for one of this port.
     reset(Port_event::read_done);
     reset(Port_event::write_done);
-    return 0;
+    return opened;
 }
 
 bool Port_io::is_open() const {

@@ -9,7 +9,6 @@ namespace ovex {
 
 namespace {
 
-constexpr int no_parity = 0;
 constexpr int data_bits = 8;
 
 } // namespace

@@ -34,6 +34,8 @@ public:
     void fill_list_control(List_control& box);
     void select_by_name(const std::string& name);
     std::string state_text() const;
+    // Why the last open failed, for the user; empty after one that worked.
+    const std::string& open_error() const { return watcher_.open_error; }
     // On an open port this closes it.
     void open_port(std::uint32_t baud_rate);
     void close_port();

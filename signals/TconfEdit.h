@@ -2,7 +2,6 @@
 
 #include "signals/T_signal.h"
 
-// Qt after the core: its keyword macros would otherwise rewrite core names.
 #include <QColor>
 #include <QObject>
 

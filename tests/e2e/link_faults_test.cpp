@@ -3,6 +3,7 @@
 // burst larger than the receive ring and the adapter pulled out and plugged back in. The link must neither
 // crash nor hang and must come back by itself.
 
+#include "app/Ini_file.h"
 #include "link/Serial_link_port.h"
 #include "link/komunikace.h"
 #include "serial/serial.h"
@@ -76,7 +77,7 @@ protected:
             link_->trace_frame(frame, length, 1);
             link_->frame_done();
         }
-        if (polling_ && link_->link_state == 1 && ticks_ % poll_period == 0)
+        if (polling_ && link_->link_state == link_open && ticks_ % poll_period == 0)
             link_->send_frame(signal_block_request, nullptr, 0);
         serve_line();
     }
@@ -207,7 +208,7 @@ TEST_P(LinkFaultsGarbage, EveryAnswerIsFoundAndTheLinkStaysUp) {
     connect();
     run_ticks(1000);
     EXPECT_EQ(count_calls("close"), 0);
-    EXPECT_EQ(link_->link_state, 1);
+    EXPECT_EQ(link_->link_state, link_open);
     const std::size_t sent = engine_.stats().frames_sent;
     ASSERT_GE(sent, 8u) << "keep-alives went on";
     ASSERT_TRUE(tick_until([&] { return received_.size() == sent; }, 50))
@@ -227,7 +228,7 @@ TEST_F(LinkFaults, EveryThirdChecksumCorruptedIsDroppedAndTheLinkStaysUp) {
     ASSERT_TRUE(tick_until([this] { return counter_.shown.size() == engine_.stats().frames_sent; }, 5));
 
     EXPECT_EQ(count_calls("close"), 0);
-    EXPECT_EQ(link_->link_state, 1);
+    EXPECT_EQ(link_->link_state, link_open);
     const auto& stats = engine_.stats();
     ASSERT_GE(stats.frames_sent, 20u);
     EXPECT_EQ(stats.frames_corrupted, stats.frames_sent / 3);
@@ -290,7 +291,7 @@ TEST_F(LinkFaults, BurstLargerThanTheRingIsDroppedAndTheLinkRecovers) {
     EXPECT_EQ(pty_.bytes_sent(), 64u * 1024 + sent_before) << "the watcher read the whole burst";
     EXPECT_EQ(serial_.rx_count(), 1023u) << "the ring filled up and dropped the rest";
 
-    const auto answered = [&] { return link_->link_state == 1 && link_->echo() == echo_text; };
+    const auto answered = [&] { return link_->link_state == link_open && link_->echo() == echo_text; };
     ASSERT_TRUE(tick_until([&] { return received_since(before) > 0 && answered(); }, 3000))
         << "no valid frame since the burst; " << serial_.rx_count() << " bytes in the ring";
     take_calls();
@@ -305,18 +306,19 @@ TEST_F(LinkFaults, BurstLargerThanTheRingIsDroppedAndTheLinkRecovers) {
 TEST_F(LinkFaults, AdapterPulledOutAndPluggedBackReopensByItself) {
     connect();
     pull_adapter_out();
-    ASSERT_TRUE(tick_until([this] { return link_->link_state == 0; }, 160))
+    ASSERT_TRUE(tick_until([this] { return link_->link_state == link_closed; }, 160))
         << "the supervision closes a dead port";
     ASSERT_TRUE(eventually([this] { return serial_.watcher().running.load() == 0; }));
     const int opens = count_calls("open 115200");
     run_ticks(100);
     EXPECT_EQ(count_calls("open 115200") - opens, 100) << "an open is tried on every tick";
-    EXPECT_EQ(link_->link_state, 0);
+    EXPECT_EQ(link_->link_state, link_closed);
     EXPECT_EQ(link_->port_state_text(), "COM7 close  ");
 
     plug_adapter_back();
     const int plugged = ticks_;
-    ASSERT_TRUE(tick_until([this] { return link_->link_state == 1; }, 2)) << "reopened on the next tick";
+    ASSERT_TRUE(tick_until([this] { return link_->link_state == link_open; }, 2))
+        << "reopened on the next tick";
     ASSERT_TRUE(tick_until([this] { return link_->echo() == echo_text; }, 10));
     EXPECT_EQ(link_->port_state_text(), "COM7 open  " + echo_text);
     const int closes = count_calls("close");
@@ -336,7 +338,8 @@ TEST_F(LinkFaults, RepeatedPlugsNeverLeaveTheLinkStuck) {
         const int plugged = ticks_;
         ASSERT_TRUE(tick_until(
             [&] {
-                return link_->link_state == 1 && received_since(plugged) > 0 && link_->echo() == echo_text;
+                return link_->link_state == link_open && received_since(plugged) > 0 &&
+                       link_->echo() == echo_text;
             },
             200))
             << "round " << round;

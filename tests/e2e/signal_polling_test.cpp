@@ -187,8 +187,8 @@ TEST_F(Signals_on_sim, no_request_goes_out_while_a_transfer_runs_the_window_is_h
 
 TEST_F(Signals_on_sim, replies_of_the_wrong_length_are_ignored_and_block_2_lands_at_59_to_99) {
     start();
-    ASSERT_TRUE(
-        tick_until([&] { return globals->link.link_state == 1 && !globals->link.echo().empty(); }, 20));
+    ASSERT_TRUE(tick_until(
+        [&] { return globals->link.link_state == link_open && !globals->link.echo().empty(); }, 20));
     engine.faults().silent = true; // only the frames below come in now
     const T_signaly before = form().signal_display.received();
 

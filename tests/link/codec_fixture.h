@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Ini_file.h"
 #include "link/komunikace.h"
 #include "support/temp_dir.h"
 #include "tests/link/fake_port.h"

@@ -36,7 +36,7 @@ TEST_F(Receive, LengthFieldMustLieBetween23And300) {
         EXPECT_FALSE(link.receive_step());
 
         if (c.accepted) {
-            EXPECT_EQ(link.rx_state, 1);
+            EXPECT_EQ(link.rx_state, rx_length_known);
             EXPECT_EQ(port.rx_count(), frame.size()) << "nothing dropped while the length is known";
             EXPECT_TRUE(link.receive_step());
             Bytes copy(300);
@@ -44,7 +44,7 @@ TEST_F(Receive, LengthFieldMustLieBetween23And300) {
             copy.resize(c.length);
             EXPECT_EQ(copy, frame);
         } else {
-            EXPECT_EQ(link.rx_state, 0);
+            EXPECT_EQ(link.rx_state, rx_hunting);
             EXPECT_EQ(port.rx_count(), frame.size() - 1) << "one byte dropped";
             EXPECT_TRUE(counter.shown.empty());
         }
@@ -79,7 +79,7 @@ TEST_F(Receive, FewerThan23BytesAreNotExamined) {
     for (int step = 0; step < 50; ++step)
         EXPECT_FALSE(link_.receive_step());
     EXPECT_EQ(port_.rx_count(), 22u);
-    EXPECT_EQ(link_.rx_state, 0);
+    EXPECT_EQ(link_.rx_state, rx_hunting);
 
     port_.feed(&frame.back(), 1);
     EXPECT_EQ(steps_until_ready(), 2);
@@ -89,7 +89,7 @@ TEST_F(Receive, FrameWaitsInStateOneUntilAllItsBytesAreBuffered) {
     const Bytes frame = make_frame(0x8D, counting(236), {}, 3);
     port_.feed(frame.data(), 100);
     EXPECT_FALSE(link_.receive_step());
-    EXPECT_EQ(link_.rx_state, 1);
+    EXPECT_EQ(link_.rx_state, rx_length_known);
     for (int step = 0; step < 20; ++step)
         EXPECT_FALSE(link_.receive_step());
     EXPECT_TRUE(counter_.shown.empty()) << "not yet a candidate";
@@ -113,7 +113,7 @@ TEST_F(Receive, BadChecksumIsCountedDropsOneByteAndIsNotTraced) {
     EXPECT_EQ(counter_.shown, std::vector<std::string>{"0"});
     EXPECT_EQ(link_.frames_seen, 1);
     EXPECT_EQ(port_.rx_count(), damaged.size() - 1 + good.size());
-    EXPECT_EQ(link_.rx_state, 0);
+    EXPECT_EQ(link_.rx_state, rx_hunting);
     EXPECT_EQ(link_.answer_credit, 0) << "a damaged frame renews nothing";
     EXPECT_EQ(link_.keepalive_countdown, 0u);
 
@@ -208,12 +208,12 @@ TEST_F(Receive, FrameDoneBeforeAFrameIsCompleteDropsNothing) {
     const Bytes frame = make_frame(13, counting(236));
     port_.feed(frame.data(), 40);
     EXPECT_FALSE(link_.receive_step());
-    ASSERT_EQ(link_.rx_state, 1);
+    ASSERT_EQ(link_.rx_state, rx_length_known);
 
     link_.frame_done();
 
     EXPECT_EQ(port_.rx_count(), 40u) << "a frame that is not ready is not removed";
-    EXPECT_EQ(link_.rx_state, 0);
+    EXPECT_EQ(link_.rx_state, rx_hunting);
     port_.feed(frame.data() + 40, frame.size() - 40);
     EXPECT_EQ(steps_until_ready(), 2);
     EXPECT_EQ(current_frame(), frame);
@@ -223,7 +223,7 @@ TEST_F(Receive, UnknownStateFallsBackToHunting) {
     port_.feed(make_frame(2));
     link_.rx_state = 7;
     EXPECT_FALSE(link_.receive_step());
-    EXPECT_EQ(link_.rx_state, 0);
+    EXPECT_EQ(link_.rx_state, rx_hunting);
     EXPECT_EQ(port_.rx_count(), 23u);
     EXPECT_EQ(steps_until_ready(), 2);
 }

@@ -83,6 +83,7 @@ public:
     std::string state_text() const override {
         return selected.empty() ? std::string() : selected + (open ? " open" : " close");
     }
+    std::string open_error() const override { return refuse_open ? "Refused by the test" : ""; }
     void fill_list_control(List_control& box) override {
         box.clear();
         for (const auto& name : listed)

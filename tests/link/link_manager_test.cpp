@@ -1,3 +1,4 @@
+#include "app/Ini_file.h"
 #include "link/komunikace.h"
 #include "support/temp_dir.h"
 #include "tests/link/fake_port.h"
@@ -106,7 +107,7 @@ TEST_F(LinkManager, SettingsNamingAPresentPortOpenItOnTheSecondStep) {
     tick();
     EXPECT_EQ(take_events(), (std::vector<Event>{{2, "open 115200"}}));
     EXPECT_TRUE(port_.open);
-    EXPECT_EQ(link_->link_state, 1);
+    EXPECT_EQ(link_->link_state, link_open);
 }
 
 TEST_F(LinkManager, SilentControllerIsDroppedOnThe50thTickAndRetriedOnThe51st) {
@@ -136,7 +137,7 @@ TEST_F(LinkManager, AnsweringControllerGetsAKeepAlive51TicksAfterEachAnswer) {
     for (int tick = 55; tick <= 400; tick += 52)
         expected.push_back({tick, "send 1"});
     EXPECT_EQ(take_events(), expected);
-    EXPECT_EQ(link_->link_state, 1);
+    EXPECT_EQ(link_->link_state, link_open);
     EXPECT_EQ(link_->answer_credit, 2);
 }
 
@@ -177,7 +178,7 @@ TEST_F(LinkManager, ChosenPortTakesOverOnceTheSupervisionHasClosedTheOldOne) {
 
     link_->select_port("COM1", 115200);
     EXPECT_FALSE(port_.open);
-    EXPECT_EQ(link_->link_state, 1) << "choosing a port does not change the link state";
+    EXPECT_EQ(link_->link_state, link_open) << "choosing a port does not change the link state";
     ticks(50);
 
     EXPECT_EQ(take_events(),
@@ -199,7 +200,7 @@ TEST_F(LinkManager, PortStateTextCarriesTheEchoTextUpToItsEnd) {
     EXPECT_EQ(link_->port_state_text(), "COM3 open  " + std::string(256, 'x'));
 
     port_.close_port();
-    link_->link_state = 0;
+    link_->link_state = link_closed;
     link_->connect_request = 0;
     tick();
     EXPECT_EQ(link_->port_state_text(), "COM3 close  ") << "a closed link forgets the controller's text";

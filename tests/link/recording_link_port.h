@@ -57,6 +57,7 @@ public:
         port_.close_port();
     }
     std::string state_text() const override { return port_.state_text(); }
+    std::string open_error() const override { return port_.open_error(); }
     void fill_list_control(List_control& box) override { port_.fill_list_control(box); }
 
     mutable std::vector<std::string> calls;

@@ -1,3 +1,4 @@
+#include "app/Ini_file.h"
 #include "link/Serial_link_port.h"
 #include "link/komunikace.h"
 #include "serial/serial.h"

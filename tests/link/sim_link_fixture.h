@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Ini_file.h"
 #include "link/Serial_link_port.h"
 #include "link/komunikace.h"
 #include "serial/serial.h"
@@ -92,7 +93,7 @@ protected:
             link_->trace_frame(frame, length, 1);
             link_->frame_done(); // nothing here is for the main window
         }
-        EXPECT_EQ(serial_.is_open(), link_->link_state == 1) << "tick " << ticks_;
+        EXPECT_EQ(serial_.is_open(), link_->link_state == link_open) << "tick " << ticks_;
         serve_controller();
     }
 

@@ -133,6 +133,24 @@ TEST_F(Service_tick, a_stored_port_connects_by_itself_and_every_tick_runs_every_
     EXPECT_TRUE(signals->blocks.empty()) << "keep-alive answers are the link's own";
 }
 
+// A device the system will not open as a serial port: the status line says only "close", its tool-tip says
+// why, and the reason goes once a port opens.
+TEST_F(Service_tick, a_refused_port_keeps_its_status_line_and_tells_the_reason_in_the_tool_tip) {
+    ports.publish("COM5", "/dev/null");
+    start_with("[com]\ncom=COM5\n");
+    ASSERT_TRUE(tick_until([&] { return !form().stav_portu->toolTip().isEmpty(); })) << qPrintable(status());
+    EXPECT_EQ(status(), "COM5 close  ");
+    EXPECT_EQ(form().stav_portu->toolTip(),
+              "Inappropriate ioctl for device: the device is not a serial port");
+
+    QComboBox* ports_box = form().com_number;
+    ports_box->lineEdit()->clear();
+    QTest::keyClicks(ports_box->lineEdit(), "COM7");
+    QTest::keyClick(ports_box->lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(tick_until([&] { return connected(); })) << qPrintable(status());
+    EXPECT_EQ(form().stav_portu->toolTip(), "");
+}
+
 TEST_F(Service_tick, the_terminal_window_shows_the_echo_request_once_receive_only_is_unchecked) {
     start_with("[com]\ncom=COM7\n", true);
     Tlog_win& terminal = windows->log_win;

@@ -35,6 +35,8 @@ std::string block_note(std::span<const std::uint8_t> data) {
 }
 
 std::string status_note(const std::vector<std::uint8_t>& answer) {
+    if (answer.size() < boot_record_header)
+        return " (short)";
     return " status " + std::to_string(answer[8] | answer[9] << 8 | answer[10] << 16 | answer[11] << 24);
 }
 
