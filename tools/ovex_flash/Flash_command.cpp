@@ -93,6 +93,8 @@ int Flash_command::finish(int code, const std::string& result) {
     json_.number("seconds",
                  std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count());
     json_.integer("ticks", static_cast<long long>(session_.ticks()));
+    if (!passes_.empty())
+        json_.raw("passes", "[" + passes_ + "]");
     json_.text("result", result);
     json_.integer("exit_code", code);
     return code;
@@ -179,6 +181,8 @@ T_segment Flash_command::firmware_window() {
 
 std::optional<int> Flash_command::pass(const std::string& label, const T_segment& window, bool writing,
                                        bool verifying) {
+    const unsigned long ticks_before = session_.ticks();
+    const auto started = std::chrono::steady_clock::now();
     const Transfer_end end = session_.run(
         [&](Block_transfer& transfer) {
             if (writing)
@@ -190,6 +194,12 @@ std::optional<int> Flash_command::pass(const std::string& label, const T_segment
         },
         window, label);
     blocks_ += progress_.blocks();
+    Json_object pass;
+    pass.text("operation", label);
+    pass.integer("blocks", progress_.blocks());
+    pass.integer("ticks", static_cast<long long>(session_.ticks() - ticks_before));
+    pass.number("seconds", std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    passes_ += (passes_.empty() ? "" : ",") + pass.str();
     const std::uint32_t stopped = progress_.stopped_at();
     const std::string at = hex_address(stopped);
     const std::string percent = std::to_string(progress_.percent_done());

@@ -52,6 +52,8 @@ private:
     Flash_session session_;
     Json_object json_;
     std::string listing_;
+    // Each operation's own figures, as JSON objects.
+    std::string passes_;
     std::string port_;
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
     unsigned long blocks_ = 0;
