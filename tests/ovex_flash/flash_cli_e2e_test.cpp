@@ -190,12 +190,15 @@ TEST_F(Flash_cli, AConfigurationReadIsWhatTheControllerHoldsAndWritesBackTheSame
 
 TEST_F(Flash_cli, AControllerHangingUpMidWriteEndsInAnAbortAndNoHang) {
     const std::string file = firmware_file(random_bytes(0x20000, 9), {"-intel"}, "fw.hex");
-    start_sim({"--hang-up-after", "1"});
+    // Late enough that the write is under way even on a busy machine.
+    start_sim({"--hang-up-after", "3"});
     // Five time-outs of a second after the line goes dead, with room to spare.
     const Flash_run run = flash({"--port", "COM7", "--json", "write", file}, 30s);
     ASSERT_EQ(run.code, 2) << run.err;
     EXPECT_NE(run.out.find("\"result\":\"aborted\""), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("\"stopped_at\":\"0x"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("\"stopped_at\":\"0x0000A000\""), std::string::npos)
+        << "stopped part way: " << run.out;
     EXPECT_NE(run.err.find("write aborted at 0x"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("COM7"), std::string::npos) << run.err;
 }

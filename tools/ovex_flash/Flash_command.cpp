@@ -179,15 +179,17 @@ T_segment Flash_command::firmware_window() {
     return T_segment(firmware_start, end - firmware_start);
 }
 
-std::optional<int> Flash_command::pass(const std::string& label, const T_segment& window, bool writing,
-                                       bool verifying) {
+std::optional<int> Flash_command::pass(Operation operation, const T_segment& window) {
+    const std::string label = operation == Operation::read    ? "read"
+                              : operation == Operation::write ? "write"
+                                                              : "verify";
     const unsigned long ticks_before = session_.ticks();
     const auto started = std::chrono::steady_clock::now();
     const Transfer_end end = session_.run(
         [&](Block_transfer& transfer) {
-            if (writing)
+            if (operation == Operation::write)
                 transfer.mcu_write(window);
-            else if (verifying)
+            else if (operation == Operation::verify)
                 transfer.mcu_verify(window);
             else
                 transfer.mcu_read(window);
@@ -242,10 +244,10 @@ int Flash_command::write_firmware() {
     set_range(window);
     if (!connect(code))
         return code;
-    if (const std::optional<int> failed = pass("write", window, true, false))
+    if (const std::optional<int> failed = pass(Operation::write, window))
         return *failed;
     if (options_.verify_after_write) {
-        if (const std::optional<int> failed = pass("verify", window, false, true))
+        if (const std::optional<int> failed = pass(Operation::verify, window))
             return *failed;
     }
     return finish(done, "ok");
@@ -259,7 +261,7 @@ int Flash_command::verify_firmware() {
     set_range(window);
     if (!connect(code))
         return code;
-    if (const std::optional<int> failed = pass("verify", window, false, true))
+    if (const std::optional<int> failed = pass(Operation::verify, window))
         return *failed;
     return finish(done, "ok");
 }
@@ -271,7 +273,7 @@ int Flash_command::read_config() {
     if (!connect(code))
         return code;
     session_.flash.clear();
-    if (const std::optional<int> failed = pass("read", configuration_area, false, false))
+    if (const std::optional<int> failed = pass(Operation::read, configuration_area))
         return *failed;
     // Only a whole read is saved: an earlier file is never replaced by a part.
     if (!session_.flash.save_file(options_.file, configuration_area))
@@ -286,7 +288,7 @@ int Flash_command::write_config() {
     set_range(configuration_area);
     if (!connect(code))
         return code;
-    if (const std::optional<int> failed = pass("write", configuration_area, true, false))
+    if (const std::optional<int> failed = pass(Operation::write, configuration_area))
         return *failed;
     return finish(done, "ok");
 }

@@ -39,7 +39,8 @@ private:
     bool choose_port(int& code);
     bool connect(int& code);
     // Runs one pass and adds it to the summary; the exit code when it did not end well.
-    std::optional<int> pass(const std::string& label, const T_segment& window, bool writing, bool verifying);
+    enum class Operation { read, write, verify };
+    std::optional<int> pass(Operation operation, const T_segment& window);
     T_segment firmware_window();
     void set_range(const T_segment& window);
     int fail(int code, const std::string& result, const std::string& message);
