@@ -1,16 +1,12 @@
 #include "app/Rudi1zed.h"
 
-#include "link/Frame_format.h"
-#include "link/Protocol.h"
-
-#include <array>
+#include "app/Link_tick.h"
 
 namespace ovex {
 
 namespace {
 
 constexpr std::uint32_t line_rate = 115200;
-constexpr std::uint8_t received = 1;
 
 } // namespace
 
@@ -21,28 +17,7 @@ Rudi1zed::Rudi1zed(komunikace& link, T_flash& flash, Block_transfer& transfer, s
     : ini(std::move(settings_path)), link_(link), flash_(flash), transfer_(transfer) {}
 
 bool Rudi1zed::tick() {
-    link_.link_step();
-    bool waiting = false;
-    if (link_.receive_step()) {
-        std::array<std::uint8_t, frame::max_received_length> frame{};
-        const std::uint32_t length = link_.read_frame(frame.data());
-        const std::uint8_t number = link_.command_number();
-        offer_to_transfer(number);
-        link_.trace_frame(frame.data(), length, received);
-        if (number <= command::last_link_command)
-            link_.frame_done();
-        else
-            waiting = true;
-    }
-    transfer_.step();
-    return waiting;
-}
-
-void Rudi1zed::offer_to_transfer(std::uint8_t command_number) {
-    if (command_number == command::bootloader_read_answer)
-        transfer_.on_read_reply();
-    else if (command_number == command::bootloader_write_answer)
-        transfer_.on_write_reply();
+    return link_tick(link_, transfer_);
 }
 
 void Rudi1zed::select_port(const std::string& name) {
@@ -51,10 +26,6 @@ void Rudi1zed::select_port(const std::string& name) {
 
 std::string Rudi1zed::port_state_text() const {
     return link_.port_state_text();
-}
-
-std::string Rudi1zed::port_open_error() const {
-    return link_.port_open_error();
 }
 
 bool Rudi1zed::is_open() const {

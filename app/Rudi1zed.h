@@ -58,8 +58,6 @@ public:
     Tini_file ini;
 
 private:
-    void offer_to_transfer(std::uint8_t command_number);
-
     komunikace& link_;
     T_flash& flash_;
     Block_transfer& transfer_;

@@ -1,0 +1,290 @@
+// ovex-flash as a depot runs it: the program against miv-sim on a pseudo-terminal, both as processes.
+#include "support/eventually.h"
+#include "support/temp_dir.h"
+#include "tests/flash/run_tool.h"
+#include "tests/ovex_flash/flash_process.h"
+#include "tests/sim/sim_process.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <random>
+
+namespace ovex::test {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using namespace std::chrono_literals;
+
+constexpr std::uint32_t firmware_start = 0xA000;
+constexpr std::uint32_t memory_size = 0x100000;
+
+Bytes random_bytes(std::size_t size, unsigned seed) {
+    std::mt19937 generator(seed);
+    Bytes bytes(size);
+    for (auto& byte : bytes)
+        byte = static_cast<std::uint8_t>(generator() & 0x7F); // never 0xFF, so the last byte is used
+    return bytes;
+}
+
+std::string as_text(const Bytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+Bytes as_bytes(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
+
+// Written with the erased tail the window adds: one past the last used byte with its low eight bits set
+// (a whole further page when that falls on a page boundary), plus 0x200.
+std::uint32_t written_end(std::size_t firmware_size) {
+    return ((firmware_start + static_cast<std::uint32_t>(firmware_size)) | 0xFF) + 0x200;
+}
+
+struct Flash_run {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+class Flash_cli : public ::testing::Test {
+protected:
+    void SetUp() override { std::filesystem::create_directories(ports); }
+
+    // A simulator on COM7 in the test's ports folder; it keeps its memory in sim.bin when it ends.
+    void start_sim(std::vector<std::string> extra = {}) {
+        std::vector<std::string> args{"--ports-dir", ports.string(), "--port",
+                                      "COM7",        "--quiet",      "--text-every",
+                                      "0",           "--save",       (dir / "sim.bin").string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        sim.emplace(dir / "sim.log", args);
+        ASSERT_TRUE(sim->started());
+        ASSERT_TRUE(eventually([&] { return std::filesystem::exists(ports / "COM7"); }))
+            << read_file(dir / "sim.log");
+    }
+
+    // Ends the simulator and gives the memory it held.
+    Bytes sim_memory() {
+        sim->signal(SIGTERM);
+        EXPECT_EQ(sim->exit_code(), 0) << read_file(dir / "sim.log");
+        sim.reset();
+        return as_bytes(read_file(dir / "sim.bin"));
+    }
+
+    // A memory file for the simulator to start with: erased, with bytes at address.
+    std::string memory_file(std::uint32_t address, const Bytes& bytes) {
+        Bytes memory(memory_size, 0xFF);
+        std::copy(bytes.begin(), bytes.end(), memory.begin() + address);
+        const std::filesystem::path file = dir / "start.bin";
+        write_file(file, as_text(memory));
+        return file.string();
+    }
+
+    std::unique_ptr<Flash_process> launch(const std::vector<std::string>& args) {
+        return std::make_unique<Flash_process>(OVEX_FLASH_PROGRAM, args, dir / "out.txt", dir / "err.txt",
+                                               ports);
+    }
+
+    Flash_run flash(const std::vector<std::string>& args, std::chrono::milliseconds limit = 60s) {
+        auto process = launch(args);
+        const int code = process->exit_code(limit);
+        return {code, read_file(dir / "out.txt"), read_file(dir / "err.txt")};
+    }
+
+    std::string firmware_file(const Bytes& firmware, const std::vector<std::string>& format,
+                              const char* name) {
+        const std::string binary = (dir / "fw.bin").string();
+        write_file(binary, as_text(firmware));
+        const std::string file = (dir / name).string();
+        std::vector<std::string> command{"srec_cat", binary, "-binary", "-offset", "0xA000", "-o", file};
+        command.insert(command.end(), format.begin(), format.end());
+        EXPECT_EQ(run_tool(command), 0);
+        return file;
+    }
+
+    Temp_dir dir;
+    std::filesystem::path ports = dir / "ports";
+    std::optional<sim::test::Sim_process> sim;
+};
+
+TEST_F(Flash_cli, FilesMadeBySrecCatAreWrittenWithTheirErasedTailAndVerified) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> format;
+        std::size_t size;
+    };
+    const Case cases[] = {
+        {"fw.hex", {"-intel"}, 0x2345},
+        {"fw.s19", {"-motorola"}, 0x1F00},
+        {"fw.s28", {"-motorola", "-address-length=3"}, 0x3001},
+    };
+    unsigned seed = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes firmware = random_bytes(c.size, seed++);
+        const std::string file = firmware_file(firmware, c.format, c.name);
+        start_sim();
+        const Flash_run run = flash({"--port", "COM7", "--json", "write", file});
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_NE(run.out.find("\"result\":\"ok\""), std::string::npos) << run.out;
+        const std::uint32_t end = written_end(c.size);
+        char range[64];
+        std::snprintf(range, sizeof range, "\"range\":{\"start\":\"0x0000A000\",\"end\":\"0x%08X\"}",
+                      end - 1);
+        EXPECT_NE(run.out.find(range), std::string::npos) << run.out;
+        // Progress went to standard error, and verify ran after the write.
+        EXPECT_NE(run.err.find("write 100 %"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("verify 100 %"), std::string::npos) << run.err;
+
+        const Bytes memory = sim_memory();
+        ASSERT_EQ(memory.size(), memory_size);
+        EXPECT_EQ(Bytes(memory.begin() + firmware_start, memory.begin() + firmware_start + c.size), firmware);
+        EXPECT_EQ(Bytes(memory.begin() + firmware_start + c.size, memory.begin() + end),
+                  Bytes(end - firmware_start - c.size, 0xFF));
+    }
+}
+
+TEST_F(Flash_cli, AVerifyFindsTheOneByteTheControllerHoldsDifferently) {
+    const Bytes firmware = random_bytes(0x1800, 7);
+    const std::string file = firmware_file(firmware, {"-intel"}, "fw.hex");
+    Bytes changed = firmware;
+    changed[0x1234] ^= 0x10;
+    start_sim({"--load", memory_file(firmware_start, changed)});
+
+    const Flash_run run = flash({"--port", "COM7", "--json", "verify", file});
+    EXPECT_EQ(run.code, 1) << run.err;
+    EXPECT_NE(run.out.find("\"result\":\"differs\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"first_difference\":\"0x0000B234\""), std::string::npos) << run.out;
+    char bytes[64];
+    std::snprintf(bytes, sizeof bytes, "first at 0x0000B234 (file %02X, controller %02X)", firmware[0x1234],
+                  changed[0x1234]);
+    EXPECT_NE(run.err.find(bytes), std::string::npos) << run.err;
+
+    // The same controller with the byte as the file has it.
+    sim_memory();
+    start_sim({"--load", memory_file(firmware_start, firmware)});
+    EXPECT_EQ(flash({"--port", "COM7", "verify", file}).code, 0);
+}
+
+TEST_F(Flash_cli, AConfigurationReadIsWhatTheControllerHoldsAndWritesBackTheSame) {
+    const Bytes configuration = random_bytes(0x4000, 3);
+    start_sim({"--load", memory_file(0x5000, configuration)});
+    const std::string saved = (dir / "read.miv1").string();
+    const Flash_run read = flash({"--port", "COM7", "read-config", saved});
+    ASSERT_EQ(read.code, 0) << read.err;
+    const std::string binary = (dir / "read.bin").string();
+    ASSERT_EQ(run_tool({"srec_cat", saved, "-motorola", "-offset", "-0x5000", "-o", binary, "-binary"}), 0);
+    EXPECT_EQ(as_bytes(read_file(binary)), configuration);
+    sim_memory();
+
+    start_sim();
+    const Flash_run written = flash({"--port", "COM7", "write-config", saved});
+    ASSERT_EQ(written.code, 0) << written.err;
+    const Bytes memory = sim_memory();
+    ASSERT_EQ(memory.size(), memory_size);
+    EXPECT_EQ(Bytes(memory.begin() + 0x5000, memory.begin() + 0x9000), configuration);
+    EXPECT_EQ(Bytes(memory.begin() + 0x4F00, memory.begin() + 0x5000), Bytes(0x100, 0xFF));
+    EXPECT_EQ(Bytes(memory.begin() + 0x9000, memory.begin() + 0x9100), Bytes(0x100, 0xFF));
+}
+
+TEST_F(Flash_cli, AControllerHangingUpMidWriteEndsInAnAbortAndNoHang) {
+    const std::string file = firmware_file(random_bytes(0x20000, 9), {"-intel"}, "fw.hex");
+    // Late enough that the write is under way even on a busy machine.
+    start_sim({"--hang-up-after", "3"});
+    // Five time-outs of a second after the line goes dead, with room to spare.
+    const Flash_run run = flash({"--port", "COM7", "--json", "write", file}, 30s);
+    ASSERT_EQ(run.code, 2) << run.err;
+    EXPECT_NE(run.out.find("\"result\":\"aborted\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"stopped_at\":\"0x"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("\"stopped_at\":\"0x0000A000\""), std::string::npos)
+        << "stopped part way: " << run.out;
+    EXPECT_NE(run.err.find("write aborted at 0x"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("COM7"), std::string::npos) << run.err;
+}
+
+TEST_F(Flash_cli, AControllerThatNeverAnswersIsGivenUpOnInBoundedTime) {
+    const std::string file = firmware_file(random_bytes(0x100, 4), {"-intel"}, "fw.hex");
+    start_sim({"--silent"});
+    const Flash_run run = flash({"--port", "COM7", "write", file}, 20s);
+    EXPECT_EQ(run.code, 2) << run.err;
+    EXPECT_NE(run.err.find("COM7: the controller did not answer"), std::string::npos) << run.err;
+}
+
+TEST_F(Flash_cli, FilesThatCannotBeReadOrWrittenEndWithThree) {
+    write_file(dir / "garbage.hex", "this is no firmware\n");
+    write_file(dir / "outside.hex", ":0400100001020304E2\n:00000001FF\n");
+    start_sim();
+    struct Case {
+        std::vector<std::string> args;
+        std::string said;
+    };
+    const Case cases[] = {
+        {{"write", (dir / "garbage.hex").string()}, "garbage.hex: cannot be read: not an Intel HEX"},
+        {{"verify", (dir / "missing.hex").string()}, "missing.hex: cannot be read: No such file"},
+        {{"write-config", (dir / "garbage.hex").string()}, "garbage.hex: cannot be read"},
+        {{"write", (dir / "outside.hex").string()}, "outside.hex: holds no data for 0x0000A000-0x0003FFFF"},
+        {{"read-config", (dir / "no-folder" / "out.miv1").string()}, "out.miv1: cannot be written"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        std::vector<std::string> args{"--port", "COM7"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Flash_run run = flash(args);
+        EXPECT_EQ(run.code, 3);
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    }
+    const Bytes memory = sim_memory();
+    EXPECT_EQ(std::count(memory.begin(), memory.end(), 0xFF), static_cast<std::ptrdiff_t>(memory_size))
+        << "nothing was written";
+}
+
+TEST_F(Flash_cli, APortThatIsNotThereEndsWithFourAndNoPortAtAllIsAUsageError) {
+    const std::string file = firmware_file(random_bytes(0x100, 5), {"-intel"}, "fw.hex");
+    const Flash_run missing = flash({"--port", "COM8", "--json", "write", file});
+    EXPECT_EQ(missing.code, 4);
+    EXPECT_NE(missing.err.find("COM8"), std::string::npos) << missing.err;
+    EXPECT_NE(missing.out.find("\"result\":\"port-error\""), std::string::npos) << missing.out;
+
+    // The test program has no settings file beside it naming a port.
+    const Flash_run unnamed = flash({"verify", file});
+    EXPECT_EQ(unnamed.code, 64);
+    EXPECT_NE(unnamed.err.find("no port: give --port COMn"), std::string::npos) << unnamed.err;
+}
+
+TEST_F(Flash_cli, CtrlCCancelsTheWriteSaysWhereAndEndsWith130) {
+    const std::string file = firmware_file(random_bytes(0x20000, 6), {"-intel"}, "fw.hex");
+    start_sim();
+    auto process = launch({"--port", "COM7", "--json", "write", file});
+    ASSERT_TRUE(
+        eventually([&] { return read_file(dir / "err.txt").find("write  10 %") != std::string::npos; }, 30s));
+    process->signal(SIGINT);
+    ASSERT_EQ(process->exit_code(10s), 130) << read_file(dir / "err.txt");
+    const std::string out = read_file(dir / "out.txt");
+    EXPECT_NE(out.find("\"result\":\"cancelled\""), std::string::npos) << out;
+    EXPECT_NE(read_file(dir / "err.txt").find("write cancelled at 0x"), std::string::npos);
+    EXPECT_EQ(read_file(dir / "err.txt").find("verify"), std::string::npos) << "no verify after a cancel";
+    const Bytes memory = sim_memory();
+    EXPECT_EQ(memory[firmware_start + 0x1FFFF], 0xFF) << "stopped part way";
+}
+
+// The port named in the terminal's settings file beside the program, which is read and never written.
+TEST_F(Flash_cli, ThePortComesFromTheTerminalsSettingsFileWhichStaysAsItWas) {
+    const std::filesystem::path program = dir / "ovex-flash";
+    std::filesystem::copy_file(OVEX_FLASH_PROGRAM, program);
+    const std::string settings = "[com]\r\ncom=COM7\r\nopen=1\r\n";
+    write_file(dir / "ovex-terminal.INI", settings);
+    const auto written = std::filesystem::last_write_time(dir / "ovex-terminal.INI");
+    start_sim();
+    Flash_process process(program.string(), {"signals", "--csv"}, dir / "out.txt", dir / "err.txt", ports);
+    ASSERT_EQ(process.exit_code(30s), 0) << read_file(dir / "err.txt");
+    const std::string out = read_file(dir / "out.txt");
+    EXPECT_TRUE(out.starts_with("number,name,value,state\n")) << out;
+    EXPECT_NE(out.find("\n0,TEPLOTA TUV,"), std::string::npos) << out;
+    EXPECT_EQ(read_file(dir / "ovex-terminal.INI"), settings);
+    EXPECT_EQ(std::filesystem::last_write_time(dir / "ovex-terminal.INI"), written);
+    EXPECT_FALSE(std::filesystem::exists(dir / "ovex-flash.INI"));
+}
+
+} // namespace
+} // namespace ovex::test

@@ -1,0 +1,355 @@
+#include "tools/ovex_flash/Flash_command.h"
+
+#include "serial/Port_io.h"
+#include "tools/ovex_flash/Exit_code.h"
+#include "tools/ovex_flash/Interrupt.h"
+#include "tools/ovex_flash/Settings_port.h"
+#include "tools/ovex_flash/Signal_table.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+namespace ovex::flash_cli {
+
+namespace {
+
+const T_segment configuration_area{0x5000, 0x4000};
+const T_segment firmware_area{0xA000, 0x36000};
+constexpr std::uint32_t firmware_start = 0xA000;
+// Written beyond the last used page, so the controller's erased tail is overwritten as well (as the window
+// does).
+constexpr std::uint32_t firmware_tail = 0x200;
+
+// The signal blocks: read request and reply.
+constexpr std::uint8_t read_command(int block) {
+    return block == 1 ? 12 : 19;
+}
+constexpr std::uint8_t reply_command(int block) {
+    return block == 1 ? 13 : 20;
+}
+// A missing reply is asked for again after the transfer's reply time, five times in all.
+constexpr unsigned long signal_reply_ticks = 100;
+constexpr int signal_tries = 5;
+
+std::string why_unreadable(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return std::strerror(errno);
+    return "not an Intel HEX or S-record file, or a record in it is damaged";
+}
+
+bool image_has_data(T_flash& flash, const T_segment& window) {
+    const std::uint32_t end = window.first_start() + window.first_length();
+    for (std::uint32_t address = window.first_start(); address < end; ++address) {
+        if (*flash.at(address) != T_flash::erased)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+Flash_command::Flash_command(const Flash_options& options, std::FILE* err, bool err_is_terminal)
+    : options_(options), err_(err),
+      progress_(options.quiet ? nullptr : err, err_is_terminal, [] { return interrupt_requested(); }),
+      session_(progress_, options.protocol2, [] { return interrupt_requested(); }) {}
+
+int Flash_command::run() {
+    json_.text("command", command_word(options_.command));
+    switch (options_.command) {
+    case Command::write:
+        return write_firmware();
+    case Command::verify:
+        return verify_firmware();
+    case Command::read_config:
+        return read_config();
+    case Command::write_config:
+        return write_config();
+    case Command::ports:
+        return list_ports();
+    case Command::signals:
+        return read_signals();
+    case Command::none:
+        break;
+    }
+    return fail(usage_error, "usage-error", "no command given");
+}
+
+void Flash_command::tell(const std::string& message) {
+    std::fprintf(err_, "ovex-flash: %s\n", message.c_str());
+    std::fflush(err_);
+}
+
+int Flash_command::fail(int code, const std::string& result, const std::string& message) {
+    tell(message);
+    json_.text("message", message);
+    return finish(code, result);
+}
+
+int Flash_command::finish(int code, const std::string& result) {
+    json_.integer("blocks", static_cast<long long>(blocks_));
+    json_.integer("bytes", static_cast<long long>(bytes_));
+    json_.number("seconds",
+                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count());
+    json_.integer("ticks", static_cast<long long>(session_.ticks()));
+    if (!passes_.empty())
+        json_.raw("passes", "[" + passes_ + "]");
+    json_.text("result", result);
+    json_.integer("exit_code", code);
+    return code;
+}
+
+void Flash_command::set_range(const T_segment& window) {
+    Json_object range;
+    range.text("start", hex_address(window.first_start()));
+    range.text("end", hex_address(window.first_start() + window.first_length() - 1));
+    json_.raw("range", range.str());
+}
+
+// Clears the image and loads the file into the window, as the window's commands do.
+bool Flash_command::load(const T_segment& window, int& code) {
+    json_.text("file", options_.file);
+    session_.flash.clear();
+    if (!session_.flash.load_file(options_.file, window)) {
+        code = fail(file_failed, "file-error",
+                    options_.file + ": cannot be read: " + why_unreadable(options_.file));
+        return false;
+    }
+    // A file with nothing for the window would write the controller's area erased.
+    if (!image_has_data(session_.flash, window)) {
+        code = fail(file_failed, "file-error",
+                    options_.file + ": holds no data for " + hex_address(window.first_start()) + "-" +
+                        hex_address(window.first_start() + window.first_length() - 1));
+        return false;
+    }
+    return true;
+}
+
+bool Flash_command::choose_port(int& code) {
+    port_ = options_.port;
+    if (port_.empty()) {
+        const std::string settings = terminal_settings_path();
+        if (const std::optional<std::string> named = settings_port(settings))
+            port_ = *named;
+        if (port_.empty()) {
+            code =
+                fail(usage_error, "usage-error",
+                     "no port: give --port COMn, or name one as com in section [com] of " +
+                         (settings.empty() ? std::string("ovex-terminal.INI beside the program") : settings));
+            return false;
+        }
+    }
+    json_.text("port", port_);
+    return true;
+}
+
+bool Flash_command::connect(int& code) {
+    if (!choose_port(code))
+        return false;
+    const std::string device = port_device_path(port_);
+    const std::string where = device.empty() || device == port_ ? port_ : port_ + " (" + device + ")";
+    switch (session_.connect(port_)) {
+    case Connect_result::connected:
+        return true;
+    case Connect_result::absent:
+        code = fail(port_failed, "port-error", where + ": no such port is present");
+        return false;
+    case Connect_result::not_listed:
+        code = fail(port_failed, "port-error", where + ": present, but not among the first 20 ports");
+        return false;
+    case Connect_result::cannot_open:
+        code = fail(port_failed, "port-error",
+                    where + ": cannot be opened (in use by another program, or no access to the device)");
+        return false;
+    case Connect_result::no_answer:
+        code = fail(transfer_aborted, "aborted",
+                    port_ + ": the controller did not answer within " +
+                        std::to_string(Flash_session::answer_ticks / 100) + " s");
+        return false;
+    case Connect_result::interrupted:
+        code = fail(interrupted, "cancelled", port_ + ": cancelled before the controller answered");
+        return false;
+    }
+    return false;
+}
+
+T_segment Flash_command::firmware_window() {
+    const std::uint32_t end = session_.flash.used_end(firmware_start) + firmware_tail;
+    return T_segment(firmware_start, end - firmware_start);
+}
+
+std::optional<int> Flash_command::pass(Operation operation, const T_segment& window) {
+    const std::string label = operation == Operation::read    ? "read"
+                              : operation == Operation::write ? "write"
+                                                              : "verify";
+    const unsigned long ticks_before = session_.ticks();
+    const auto started = std::chrono::steady_clock::now();
+    const Transfer_end end = session_.run(
+        [&](Block_transfer& transfer) {
+            if (operation == Operation::write)
+                transfer.mcu_write(window);
+            else if (operation == Operation::verify)
+                transfer.mcu_verify(window);
+            else
+                transfer.mcu_read(window);
+        },
+        window, label);
+    blocks_ += progress_.blocks();
+    Json_object pass;
+    pass.text("operation", label);
+    pass.integer("blocks", progress_.blocks());
+    pass.integer("ticks", static_cast<long long>(session_.ticks() - ticks_before));
+    pass.number("seconds", std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    passes_ += (passes_.empty() ? "" : ",") + pass.str();
+    const std::uint32_t stopped = progress_.stopped_at();
+    const std::string at = hex_address(stopped);
+    const std::string percent = std::to_string(progress_.percent_done());
+    switch (end) {
+    case Transfer_end::done:
+        bytes_ += window.first_length();
+        return std::nullopt;
+    case Transfer_end::differs: {
+        bytes_ += window.first_length();
+        const std::optional<Difference>& first = session_.first_difference();
+        if (!first)
+            return fail(verify_differs, "differs", "verify: the controller differs from " + options_.file);
+        char bytes_text[64];
+        std::snprintf(bytes_text, sizeof bytes_text, " (file %02X, controller %02X)", first->file,
+                      first->controller);
+        json_.text("first_difference", hex_address(first->address));
+        return fail(verify_differs, "differs",
+                    "verify: the controller differs from " + options_.file + ", first at " +
+                        hex_address(first->address) + bytes_text);
+    }
+    case Transfer_end::aborted:
+        bytes_ += stopped - window.first_start();
+        json_.text("stopped_at", at);
+        return fail(transfer_aborted, "aborted",
+                    label + " aborted at " + at + " (" + percent + " %): the controller on " + port_ +
+                        " did not answer");
+    case Transfer_end::cancelled:
+        bytes_ += stopped - window.first_start();
+        json_.text("stopped_at", at);
+        return fail(interrupted, "cancelled", label + " cancelled at " + at + " (" + percent + " %)");
+    }
+    return std::nullopt;
+}
+
+int Flash_command::write_firmware() {
+    int code = done;
+    if (!load(firmware_area, code))
+        return code;
+    const T_segment window = firmware_window();
+    set_range(window);
+    if (!connect(code))
+        return code;
+    if (const std::optional<int> failed = pass(Operation::write, window))
+        return *failed;
+    if (options_.verify_after_write) {
+        if (const std::optional<int> failed = pass(Operation::verify, window))
+            return *failed;
+    }
+    return finish(done, "ok");
+}
+
+int Flash_command::verify_firmware() {
+    int code = done;
+    if (!load(firmware_area, code))
+        return code;
+    const T_segment window = firmware_window();
+    set_range(window);
+    if (!connect(code))
+        return code;
+    if (const std::optional<int> failed = pass(Operation::verify, window))
+        return *failed;
+    return finish(done, "ok");
+}
+
+int Flash_command::read_config() {
+    int code = done;
+    json_.text("file", options_.file);
+    set_range(configuration_area);
+    if (!connect(code))
+        return code;
+    session_.flash.clear();
+    if (const std::optional<int> failed = pass(Operation::read, configuration_area))
+        return *failed;
+    // Only a whole read is saved: an earlier file is never replaced by a part.
+    if (!session_.flash.save_file(options_.file, configuration_area))
+        return fail(file_failed, "file-error", options_.file + ": cannot be written");
+    return finish(done, "ok");
+}
+
+int Flash_command::write_config() {
+    int code = done;
+    if (!load(configuration_area, code))
+        return code;
+    set_range(configuration_area);
+    if (!connect(code))
+        return code;
+    if (const std::optional<int> failed = pass(Operation::write, configuration_area))
+        return *failed;
+    return finish(done, "ok");
+}
+
+int Flash_command::list_ports() {
+    session_.port.clear_port_list();
+    session_.port.build_port_list();
+    std::string json = "[";
+    for (const std::string& name : session_.port.port_names()) {
+        if (name.empty())
+            continue;
+        const std::string device = port_device_path(name);
+        listing_ += name + "\t" + device + "\n";
+        Json_object item;
+        item.text("name", name);
+        item.text("device", device);
+        json += (json.size() > 1 ? "," : "") + item.str();
+    }
+    json_.raw("ports", json + "]");
+    return finish(done, "ok");
+}
+
+int Flash_command::read_signals() {
+    int code = done;
+    if (!connect(code))
+        return code;
+    Signal_values values;
+    bool got[2] = {false, false};
+    const auto take = [&] {
+        for (const int block : {1, 2}) {
+            if (session_.link.command_number() != reply_command(block) ||
+                session_.link.data_length() != static_cast<std::uint32_t>(block_bytes(block)))
+                continue;
+            for (int k = 0; k < block_count(block); ++k) {
+                std::uint8_t bytes[4]{};
+                session_.link.read_data(bytes, static_cast<std::uint32_t>(4 * k), 4);
+                values[static_cast<std::size_t>(block_first(block) + k)] = T_signal::from_bytes(bytes);
+            }
+            got[block - 1] = true;
+        }
+    };
+    for (int attempt = 0; attempt < signal_tries && !(got[0] && got[1]); ++attempt) {
+        for (const int block : {1, 2}) {
+            if (!got[block - 1])
+                session_.link.send_frame(read_command(block), nullptr, 0);
+        }
+        for (unsigned long waited = 0; waited < signal_reply_ticks && !(got[0] && got[1]); ++waited) {
+            if (interrupt_requested())
+                return fail(interrupted, "cancelled", "signals: cancelled");
+            session_.tick(take);
+        }
+    }
+    if (!(got[0] && got[1]))
+        return fail(transfer_aborted, "aborted",
+                    "signals: the controller on " + port_ + " did not send them");
+    const std::vector<Signal_row> rows = signal_rows(values, options_.german);
+    if (options_.json)
+        json_.raw("signals", signal_json(rows));
+    else
+        listing_ = options_.csv ? signal_csv(rows) : signal_table(rows);
+    return finish(done, "ok");
+}
+
+} // namespace ovex::flash_cli

@@ -1,0 +1,117 @@
+#include "tools/ovex_flash/Flash_session.h"
+
+#include "app/Link_tick.h"
+#include "flash/T_kom_data.h"
+
+#include <array>
+#include <thread>
+#include <utility>
+
+namespace ovex::flash_cli {
+
+namespace {
+
+constexpr std::uint32_t line_rate = 115200;
+constexpr std::string_view data_error = "CHYBA DAT";
+constexpr std::string_view aborted_text = "Writing to the device";
+
+} // namespace
+
+bool Kept_boxes::holds(Message_kind kind, std::string_view text) const {
+    for (const Shown& box : shown) {
+        if (box.kind == kind && box.text == text)
+            return true;
+    }
+    return false;
+}
+
+void Service_clock::wait_next() {
+    const auto now = std::chrono::steady_clock::now();
+    next_ += period;
+    if (next_ < now)
+        next_ = now;
+    std::this_thread::sleep_until(next_);
+    ++ticks_;
+}
+
+Flash_session::Flash_session(Console_progress& progress, bool protocol2, std::function<bool()> interrupted)
+    : transfer(flash, transfer_link, progress, boxes), progress_(progress),
+      interrupted_(std::move(interrupted)) {
+    link.set_protocol2(protocol2 ? 1 : 0);
+    progress_.on_data_differs = [this] { note_difference(); };
+}
+
+void Flash_session::tick(const std::function<void()>& take) {
+    clock_.wait_next();
+    if (link_tick(link, transfer)) {
+        if (take)
+            take();
+        link.frame_done();
+    }
+}
+
+Connect_result Flash_session::connect(const std::string& port_name) {
+    if (!serial::probe_port(port_name))
+        return Connect_result::absent;
+    // The first step builds the port list; the port is then chosen as the user chooses it in the window.
+    tick();
+    link.select_port(port_name, line_rate);
+    if (!port.has_selection())
+        return Connect_result::not_listed;
+    unsigned long waited = 0;
+    while (!link.is_open()) {
+        if (interrupted_())
+            return Connect_result::interrupted;
+        if (++waited > open_ticks)
+            return Connect_result::cannot_open;
+        tick();
+    }
+    for (waited = 0; tally.received == 0; ++waited) {
+        if (interrupted_())
+            return Connect_result::interrupted;
+        if (waited >= answer_ticks)
+            return Connect_result::no_answer;
+        tick();
+    }
+    return Connect_result::connected;
+}
+
+Transfer_end Flash_session::run(const std::function<void(Block_transfer&)>& start, const T_segment& window,
+                                const std::string& label) {
+    boxes.shown.clear();
+    first_difference_.reset();
+    progress_.begin(label, window.first_start());
+    start(transfer);
+    while (transfer.busy())
+        tick();
+    const Transfer_end end = outcome();
+    progress_.finish(end == Transfer_end::done || end == Transfer_end::differs);
+    return end;
+}
+
+Transfer_end Flash_session::outcome() const {
+    if (progress_.cancelled())
+        return Transfer_end::cancelled;
+    if (boxes.holds(Message_kind::error, aborted_text))
+        return Transfer_end::aborted;
+    if (boxes.holds(Message_kind::plain, data_error))
+        return Transfer_end::differs;
+    return Transfer_end::done;
+}
+
+// The reply that first differed is still the current frame: find its first differing byte.
+void Flash_session::note_difference() {
+    std::array<std::uint8_t, T_kom_data::capacity> raw{};
+    const std::uint32_t size = std::min(link.data_length(), T_kom_data::capacity);
+    link.read_data(raw.data(), 0, size);
+    const T_kom_data record = T_kom_data::decode(raw.data(), size);
+    for (std::uint32_t i = 0; i < record.len && record.address + i < T_flash::image_size; ++i) {
+        const std::uint8_t file = *flash.at(record.address + i);
+        if (record.data[i] != file) {
+            first_difference_ = Difference{record.address + i, file, record.data[i]};
+            return;
+        }
+    }
+}
+
+} // namespace ovex::flash_cli

@@ -1,0 +1,33 @@
+// ovex-flash: the terminal's firmware and configuration transfers from the command line. See --help.
+#include "tools/ovex_flash/Console.h"
+#include "tools/ovex_flash/Exit_code.h"
+#include "tools/ovex_flash/Flash_command.h"
+#include "tools/ovex_flash/Flash_options.h"
+#include "tools/ovex_flash/Interrupt.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    using namespace ovex::flash_cli;
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const Parsed_options parsed = parse_flash_options(args);
+    if (parsed.options.help) {
+        std::fputs(flash_help_text(), stdout);
+        return done;
+    }
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "ovex-flash: %s (try --help)\n", parsed.error.c_str());
+        return usage_error;
+    }
+    catch_interrupt();
+    const Fine_timer fine_timer;
+    Flash_command command(parsed.options, stderr, stderr_is_terminal());
+    const int code = command.run();
+    std::fputs(command.listing().c_str(), stdout);
+    if (parsed.options.json)
+        std::printf("%s\n", command.summary().c_str());
+    std::fflush(stdout);
+    return code;
+}
