@@ -20,9 +20,11 @@ void Program_windows::bind() {
     globals_.progress.bind(&progress_win);
     globals_.counter.bind(&SDIAppForm.frame_counter());
     globals_.box.bind(&box);
+    globals_.flash_transfer.set_observer(&SDIAppForm.transfer_observer());
 }
 
 Program_windows::~Program_windows() {
+    globals_.flash_transfer.set_observer(nullptr);
     globals_.counter.bind(nullptr);
     globals_.box.bind(nullptr);
     globals_.trace.bind(nullptr);

@@ -116,6 +116,7 @@ void TSDIAppForm::build_controls(QWidget* client) {
     build_service_controls(client);
     StatusBar = place(new QStatusBar(client), 0, 681, 1216, 19);
     StatusBar->setSizeGripEnabled(false);
+    build_status_messages();
 }
 
 void TSDIAppForm::build_panel(QWidget* client) {
@@ -303,6 +304,7 @@ void TSDIAppForm::Timer1Timer() {
         service_.frame_done();
     }
     signals_.poll();
+    follow_transfer();
 }
 
 void TSDIAppForm::com_numberChange(int index) {
@@ -310,12 +312,16 @@ void TSDIAppForm::com_numberChange(int index) {
 }
 
 void TSDIAppForm::config_cti_souborClick() {
+    // Clearing the image under a running write would send 0xFF for the rest of it.
+    if (service_.busy())
+        return;
     OpenDialog->setDefaultSuffix(QString::fromLatin1(config_extension));
     OpenDialog->setNameFilter(qt_name_filter(config_filter));
     OpenDialog->selectFile(QString::fromLatin1(config_file_name));
     const std::optional<QString> file = run_dialog_(*OpenDialog);
     if (!file)
         return;
+    begin_command(nullptr);
     service_.clear();
     service_.load_file(QFile::encodeName(*file).toStdString(), configuration_window);
 }
@@ -327,6 +333,7 @@ void TSDIAppForm::config_pis_souborClick() {
     const std::optional<QString> file = run_dialog_(*SaveDialog);
     if (!file)
         return;
+    begin_command(nullptr);
     // Saving used to fail without a word; the user has to know the file is not there.
     if (!service_.save_file(QFile::encodeName(*file).toStdString(), configuration_window))
         box_.show(Message_kind::error, "File write error occurred!");

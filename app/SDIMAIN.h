@@ -5,6 +5,7 @@
 #include "app/Rudi1zed.h"
 #include "app/Service_payloads.h"
 #include "app/Signal_service.h"
+#include "flash/Transfer_report.h"
 #include "link/Frame_counter.h"
 #include "log/Message_box.h"
 #include "signals/Tsignalypc.h"
@@ -78,6 +79,11 @@ public:
     void set_clock(Clock clock) { clock_ = std::move(clock); }
     static Local_time local_clock();
 
+    // Told by the block transfer when one ends (SDIMAIN_transfer.cpp).
+    Transfer_observer& transfer_observer() { return transfer_status_; }
+    // Past this many ticks without a signal reply while the window polls, the status bar says so.
+    static constexpr std::uint32_t silence_ticks = 200;
+
     QToolBar* ToolBar1;
     QFrame* Panel2;
     QLabel* LbComunication;
@@ -108,6 +114,10 @@ public:
     QPushButton* sensor_detection_int2;
     QPushButton* sensor_detection_ext;
     QStatusBar* StatusBar;
+    // Beside the hints in the status bar, empty and hidden until they have something to say: how the last
+    // transfer ended (kept until the next command) and how long no signal data has come.
+    QLabel* transfer_message;
+    QLabel* stale_message;
     QTimer Timer1;
     QFileDialog* OpenDialog;
     QFileDialog* SaveDialog;
@@ -147,6 +157,7 @@ private:
     void FormCreate();
     void build_signal_display();
     void poll_signals();
+    void count_signal_silence();
     void set_language_captions();
     void com_numberChange(int index);
     void config_cti_souborClick();
@@ -155,6 +166,12 @@ private:
 
     // Transfers between the image and the controller (SDIMAIN_transfer.cpp).
     void connect_transfer_handlers();
+    void build_status_messages();
+    // Names what the next transfer moves, for its end message, and clears the last one.
+    void begin_command(const char* subject);
+    void show_transfer_end(const Transfer_outcome& outcome);
+    // The commands that start a transfer or change the image are enabled only while none runs.
+    void follow_transfer();
     std::optional<bool> load_firmware();
     T_segment firmware_window() const;
     void wr_firmware_btnClick();
@@ -199,6 +216,20 @@ private:
         TSDIAppForm& form_;
     };
     Own_signals own_signals_{*this};
+
+    class Transfer_status final : public Transfer_observer {
+    public:
+        explicit Transfer_status(TSDIAppForm& form) : form_(form) {}
+        void transfer_ended(const Transfer_outcome& outcome) override { form_.show_transfer_end(outcome); }
+
+    private:
+        TSDIAppForm& form_;
+    };
+    Transfer_status transfer_status_{*this};
+    const char* transfer_subject_ = nullptr;
+    bool transfer_commands_enabled_ = true;
+    // Ticks since the last signal reply, counted while the window polls.
+    std::uint32_t silent_ticks_ = 0;
 };
 
 } // namespace ovex

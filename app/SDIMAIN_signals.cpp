@@ -1,11 +1,12 @@
 // The main window's share of the live signals: the display on the window, the periodic block requests, the
-// replies taken into the display and the scheme caption.
+// replies taken into the display, the scheme caption and the status-bar word when signal data stops coming.
 #include "app/SDIMAIN.h"
 #include "link/Protocol.h"
 
 #include <QLabel>
 
 #include <array>
+#include <limits>
 
 namespace ovex {
 
@@ -17,6 +18,7 @@ constexpr bool compact_rows = true;
 // Block 1 goes out every 50 ticks, block 2 halfway between.
 constexpr std::uint16_t block_1_tick = 50;
 constexpr std::uint16_t block_2_tick = 25;
+constexpr std::uint32_t ticks_per_second = 100;
 
 constexpr std::uint8_t read_command(int block) {
     return block == 1 ? command::block1_read : command::block2_read;
@@ -53,6 +55,23 @@ void TSDIAppForm::poll_signals() {
         schema->setText(caption);
         schema->adjustSize();
     }
+    count_signal_silence();
+}
+
+// The rows keep what they show when replies stop; the status bar says how old it is. A transfer stops the
+// polling, so its time is not counted.
+void TSDIAppForm::count_signal_silence() {
+    if (service_.busy() || !isVisible())
+        silent_ticks_ = 0;
+    else if (silent_ticks_ != std::numeric_limits<std::uint32_t>::max())
+        ++silent_ticks_;
+    const QString text = silent_ticks_ > silence_ticks
+                             ? QStringLiteral("No signal data for %1 s").arg(silent_ticks_ / ticks_per_second)
+                             : QString();
+    if (stale_message->text() != text) {
+        stale_message->setText(text);
+        stale_message->setVisible(!text.isEmpty());
+    }
 }
 
 void TSDIAppForm::exchange_block(int block) {
@@ -80,6 +99,7 @@ void TSDIAppForm::take_block() {
             signal_display.store_received(T_signal::from_bytes(bytes.data()), first + k);
         }
         signal_display.refresh_from_received();
+        silent_ticks_ = 0;
     }
 }
 

@@ -9,7 +9,7 @@ namespace ovex {
 class Block_transfer {
 public:
     virtual ~Block_transfer() = default;
-    // Starts replace whatever operation runs; the blocks go out on the following steps.
+    // The blocks go out on the following steps. A start while an operation runs is refused.
     virtual void mcu_read(const T_segment& windows) = 0;
     virtual void mcu_write(const T_segment& windows) = 0;
     virtual void mcu_verify(const T_segment& windows) = 0;

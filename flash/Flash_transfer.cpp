@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 
 namespace ovex {
@@ -34,6 +35,8 @@ void Flash_transfer::mcu_verify(const T_segment& windows) {
 }
 
 void Flash_transfer::start(const T_segment& windows, State state, bool verify) {
+    if (busy())
+        return;
     ++starts_;
     windows_ = windows;
     // An empty list keeps the old window fields.
@@ -45,9 +48,17 @@ void Flash_transfer::start(const T_segment& windows, State state, bool verify) {
     verify_ = verify;
     if (verify)
         data_ok_ = true;
+    outcome_ = Transfer_outcome{};
+    outcome_.operation = verify                 ? Transfer_outcome::Operation::verify
+                         : state == start_write ? Transfer_outcome::Operation::write
+                                                : Transfer_outcome::Operation::read;
+    outcome_.first = current_;
+    outcome_.last_end = range_end_;
+    total_ = remaining();
+    started_at_ = std::chrono::steady_clock::now();
     const std::string_view text =
         state == start_write ? msg_text(msg_writing) : std::string_view(reading_text);
-    progress_.show(text, windows_.total() + (range_end_ - current_), true);
+    progress_.show(text, total_, true);
 }
 
 void Flash_transfer::take_next_window() {
@@ -58,6 +69,7 @@ void Flash_transfer::take_next_window() {
         std::min<std::uint64_t>(std::uint64_t{current_} + windows_.first_length(), T_flash::image_size);
     range_end_ = end > current_ ? static_cast<std::uint32_t>(end) : current_;
     block_end_ = current_;
+    outcome_.last_end = range_end_;
     windows_.drop_first();
 }
 
@@ -96,9 +108,12 @@ bool Flash_transfer::block_step(bool writing) {
         return timeout_ == 0 ? expire() : true;
     }
     const std::uint32_t n = std::min(range_end_ - current_, T_kom_data::block_max);
-    if (n > 0 && !progress_.cancel_requested()) {
-        send_block(writing, n);
-        return true;
+    if (n > 0) {
+        if (!progress_.cancel_requested()) {
+            send_block(writing, n);
+            return true;
+        }
+        note_stop(Transfer_outcome::End::cancelled);
     }
     if (windows_.any()) {
         take_next_window();
@@ -113,7 +128,7 @@ void Flash_transfer::send_block(bool writing, std::uint32_t n) {
     record.len = n;
     record.address = current_;
     record.status = 0;
-    progress_.update(windows_.total() + (range_end_ - current_));
+    progress_.update(remaining());
     if (writing) {
         copy_bytes(flash_.at(current_), record.data.data(), n);
         const auto bytes = record.encode(n);
@@ -126,29 +141,55 @@ void Flash_transfer::send_block(bool writing, std::uint32_t n) {
 }
 
 // The box and the hidden progress window may run the window system's events, where the user can start
-// another operation; the steps that follow must then leave its state alone.
+// another operation once this one has gone idle; the steps that follow must then leave its state alone.
+// The ending operation's words are taken before and always told: a failed verify or an aborted write never
+// ends silently.
 bool Flash_transfer::expire() {
     ++retries_;
     if (retries_ < retries_max)
         return true;
     active_ = false;
+    note_stop(Transfer_outcome::End::aborted);
+    const Transfer_outcome outcome = ended_outcome();
     const std::uint32_t starts = starts_;
     hide_progress();
-    if (starts != starts_)
-        return false;
+    report(outcome);
     box_.show(Message_kind::error, std::string(msg_text(msg_writing)));
     return starts == starts_;
 }
 
 bool Flash_transfer::complete() {
     active_ = false;
+    const Transfer_outcome outcome = ended_outcome();
+    const bool data_error_box = verify_ && !data_ok_;
     const std::uint32_t starts = starts_;
     hide_progress();
-    if (starts != starts_)
-        return false;
-    if (verify_ && !data_ok_)
+    report(outcome);
+    if (data_error_box)
         box_.show(Message_kind::plain, data_error);
     return starts == starts_;
+}
+
+void Flash_transfer::note_stop(Transfer_outcome::End end) {
+    outcome_.end = end;
+    outcome_.stopped_at = current_;
+    outcome_.percent = progress_percent(remaining(), total_);
+}
+
+Transfer_outcome Flash_transfer::ended_outcome() const {
+    Transfer_outcome outcome = outcome_;
+    outcome.elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_at_);
+    return outcome;
+}
+
+void Flash_transfer::report(const Transfer_outcome& outcome) const {
+    if (pane_ != nullptr) {
+        if (const std::optional<std::string> line = pane_line(outcome))
+            pane_->log_text(*line);
+    }
+    if (observer_ != nullptr)
+        observer_->transfer_ended(outcome);
 }
 
 void Flash_transfer::hide_progress() {
@@ -173,16 +214,36 @@ void Flash_transfer::on_read_reply() {
     T_kom_data record;
     if (!take_reply(record, true) || record.address != current_)
         return;
-    if (verify_) {
-        if (!bytes_equal(record.data.data(), flash_.at(record.address), record.len)) {
-            if (data_ok_)
-                progress_.set_text(data_error);
-            data_ok_ = false;
-        }
-    } else {
+    // A shorter answer would leave the rest of the block unread or uncompared: it is asked for again.
+    if (record.len < block_end_ - current_)
+        return;
+    if (verify_)
+        compare_block(record);
+    else
         flash_.put(record.address, record.data.data(), record.len);
-    }
     advance();
+}
+
+void Flash_transfer::compare_block(const T_kom_data& record) {
+    const std::uint8_t* file = flash_.at(record.address);
+    std::uint32_t differing = 0;
+    for (std::uint32_t i = 0; i < record.len; ++i) {
+        if (record.data[i] == file[i])
+            continue;
+        if (outcome_.differing_bytes == 0 && differing == 0) {
+            outcome_.first_difference = record.address + i;
+            outcome_.file_byte = file[i];
+            outcome_.controller_byte = record.data[i];
+        }
+        ++differing;
+    }
+    if (differing == 0)
+        return;
+    outcome_.differing_bytes += differing;
+    ++outcome_.differing_blocks;
+    if (data_ok_)
+        progress_.set_text(data_error);
+    data_ok_ = false;
 }
 
 void Flash_transfer::on_write_reply() {
@@ -192,6 +253,10 @@ void Flash_transfer::on_write_reply() {
 }
 
 void Flash_transfer::advance() {
+    if (block_end_ != current_) {
+        ++outcome_.blocks;
+        outcome_.bytes += block_end_ - current_;
+    }
     current_ = block_end_;
     timeout_ = 0;
     step();

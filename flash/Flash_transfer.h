@@ -6,8 +6,11 @@
 #include "flash/T_kom_data.h"
 #include "flash/T_segment.h"
 #include "flash/Transfer_link.h"
+#include "flash/Transfer_report.h"
+#include "log/Frame_trace.h"
 #include "log/Message_box.h"
 
+#include <chrono>
 #include <cstdint>
 
 namespace ovex {
@@ -32,6 +35,11 @@ public:
     // Everything handed in must outlive the transfer.
     Flash_transfer(T_flash& flash, Transfer_link& link, Progress& progress, Message_box& box);
 
+    // Where the end of each transfer is told: a line in the text pane, and the observer. Either may be
+    // null; both must outlive the transfer or be replaced first.
+    void set_text_pane(Frame_trace* pane) { pane_ = pane; }
+    void set_observer(Transfer_observer* observer) { observer_ = observer; }
+
     void mcu_read(const T_segment& windows) override;
     void mcu_write(const T_segment& windows) override;
     void mcu_verify(const T_segment& windows) override;
@@ -45,12 +53,17 @@ public:
 private:
     void start(const T_segment& windows, State state, bool verify);
     void take_next_window();
+    std::uint32_t remaining() const { return windows_.total() + (range_end_ - current_); }
     // One block of states 3 and 4; false when a start made while a window ran its own events took over.
     bool block_step(bool writing);
     void send_block(bool writing, std::uint32_t n);
     bool expire();
     bool complete();
     void hide_progress();
+    void note_stop(Transfer_outcome::End end);
+    void compare_block(const T_kom_data& record);
+    Transfer_outcome ended_outcome() const;
+    void report(const Transfer_outcome& outcome) const;
     // The reply in the current frame, or nothing when it is malformed or would reach past the image.
     bool take_reply(T_kom_data& record, bool carries_data) const;
     void advance();
@@ -70,9 +83,16 @@ private:
     bool verify_ = false;
     bool data_ok_ = false;
     T_segment windows_;
-    // Counts starts, so a step can tell when a window's event processing let the user start another
-    // operation under it.
+    // Counts starts, so a step can tell when a window's event processing (an end box) let the user start
+    // another operation under it.
     std::uint32_t starts_ = 0;
+
+    Frame_trace* pane_ = nullptr;
+    Transfer_observer* observer_ = nullptr;
+    // What the running (or last) operation has done so far.
+    Transfer_outcome outcome_;
+    std::uint32_t total_ = 0;
+    std::chrono::steady_clock::time_point started_at_;
 };
 
 } // namespace ovex

@@ -69,6 +69,11 @@ charts=1
 fetch_source qt6-charts || { charts=0; echo "-- no qt6-charts source: Qt for Windows is built without Charts"; }
 echo "-- sources ready after $((SECONDS - started)) s"
 
+# Gui builds its DirectWrite font database only with direct2d, which is off; the windows plugin would still
+# ask for it (it is opt-in there: GDI fonts are the default), so the plugin's two uses follow direct2d too.
+sed -i 's/^#if QT_CONFIG(directwrite3)$/#if QT_CONFIG(directwrite3) \&\& QT_CONFIG(direct2d)/' \
+    "$work/src/qt6-base/src/plugins/platforms/windows/qwindowsintegration.cpp"
+
 echo "== configuring qtbase"
 # Off: every module the program does not use; opengl and dynamicgl (the windows plugin needs both off to build
 # without GL); accessibility (its Windows back end needs the iaccessible2 sources the +dfsg tarball removed);

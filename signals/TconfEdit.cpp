@@ -41,8 +41,11 @@ std::optional<float> read_number(const QString& text) {
     return number;
 }
 
+// Without group separators, as the row reads numbers and as value texts are written.
 QString fixed_one_decimal(float number) {
-    return QLocale().toString(number, 'f', 1);
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(number, 'f', 1);
 }
 
 void paint(QWidget* control, QPalette::ColorRole role, const QColor& colour) {
@@ -127,6 +130,7 @@ TconfEdit::TconfEdit(std::uint8_t kind, QWidget* owner, int left, int top, bool 
 
 void TconfEdit::connect_events() {
     connect(value_edit, &QLineEdit::textChanged, this, [this] { check(); });
+    connect(value_edit, &QLineEdit::textEdited, this, [this] { typed_ = true; });
     connect(kind_chooser, &QComboBox::activated, this, [this] { check(); });
     connect(state_chooser, &QComboBox::activated, this, [this] { check(); });
     connect(force_box, &QCheckBox::clicked, this, [this] { check(); });
@@ -139,12 +143,16 @@ void TconfEdit::connect_events() {
 bool TconfEdit::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::KeyPress:
-        if (watched == value_edit)
+        // Only a key that types a character counts: arrows, Home, Shift or Ctrl must not repaint a typed
+        // edit as if it were taken.
+        if (watched == value_edit && !static_cast<const QKeyEvent&>(*event).text().isEmpty())
             return nudge(static_cast<const QKeyEvent&>(*event));
         break;
     case QEvent::FocusOut:
-        if (watched != name_label && focus_left_control(*event))
+        if (watched != name_label && focus_left_control(*event)) {
+            typed_ = false;
             take();
+        }
         break;
     case QEvent::MouseButtonRelease:
         if (watched == name_label)
@@ -211,6 +219,7 @@ void TconfEdit::check_or_take(bool taking) {
         state_chooser->setCurrentIndex(state_ok);
 
     if (tenths && taking) {
+        typed_ = false;
         record.set_value(tenths->value);
         record.set_kind(static_cast<std::uint8_t>(kind_chooser->currentIndex()));
         record.set_state(static_cast<std::uint8_t>(state_chooser->currentIndex()));

@@ -48,6 +48,8 @@ public:
     int next_top() const { return next_top_; }
 
     bool editable() const { return editable_; }
+    // The edit holds text the user typed that is neither taken nor left yet; replies must not write over it.
+    bool holds_typed_text() const { return typed_; }
     const T_signal* record() const { return record_; }
 
     QLineEdit* value_edit;
@@ -74,6 +76,7 @@ private:
     T_signal* record_ = nullptr;
     int next_top_;
     bool last_force_ = false;
+    bool typed_ = false;
 };
 
 } // namespace ovex

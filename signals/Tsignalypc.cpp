@@ -150,8 +150,12 @@ void Tsignalypc::refresh_from_received() {
             write_pending_ = true;
             continue;
         }
+        TconfEdit* row = rows_[static_cast<std::size_t>(signal)];
+        // Typed text waits to be taken or left; the reply after that refreshes the row.
+        if (row != nullptr && row->holds_typed_text())
+            continue;
         shown_.store_unless_forced(received_[signal], signal);
-        if (TconfEdit* row = rows_[static_cast<std::size_t>(signal)])
+        if (row != nullptr)
             row->show();
     }
 }

@@ -39,7 +39,8 @@ public:
 
     // One record of a reply; a forced entry keeps the technician's record.
     void store_received(T_signal record, int index);
-    // After the last record of a reply: rows follow the received records, forced signals go the other way.
+    // After the last record of a reply: rows follow the received records, forced signals go the other way,
+    // and a row holding typed text that is not yet taken waits until it is taken or left.
     void refresh_from_received();
     // The next periodic request must be a write.
     bool write_pending() const { return write_pending_; }

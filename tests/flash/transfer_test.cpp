@@ -1,11 +1,13 @@
 #include "flash/Flash_transfer.h"
 #include "flash/T_kom_data.h"
+#include "signals/Decimal_separator.h"
 #include "support/recording_message_box.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -102,11 +104,26 @@ private:
     bool visible_ = false;
 };
 
+// The text pane and the observer of transfer ends.
+class Recording_report final : public Frame_trace, public Transfer_observer {
+public:
+    void log_frame(const std::uint8_t*, std::uint32_t, std::uint8_t, std::string_view,
+                   std::string_view) override {}
+    void log_text(std::string_view text) override { lines.emplace_back(text); }
+    void transfer_ended(const Transfer_outcome& outcome) override { outcomes.push_back(outcome); }
+
+    std::vector<std::string> lines;
+    std::vector<Transfer_outcome> outcomes;
+};
+
 // A controller with its own memory that answers the last request on the tick after it went out, unless
 // told to stay quiet about a request (numbered from 1 in the order they were sent).
 class Transfer : public ::testing::Test {
 protected:
-    Transfer() : controller(T_flash::image_size, 0xFF) {}
+    Transfer() : controller(T_flash::image_size, 0xFF) {
+        transfer.set_text_pane(&report);
+        transfer.set_observer(&report);
+    }
 
     // One service tick: a reply that arrived is handled first, then the step.
     void tick() {
@@ -170,6 +187,7 @@ protected:
     Scripted_link link;
     Recording_progress progress;
     Flash_transfer transfer{flash, link, progress, box};
+    Recording_report report;
     Bytes controller;
     std::function<bool(std::size_t request)> answers = [](std::size_t) { return true; };
     std::size_t answered = 0;
@@ -392,6 +410,8 @@ TEST_F(Transfer, RepliesThatDoNotFitTheOutstandingBlockAreIgnored) {
         {"read answer with len above 256", false, read_answer, record(257, 0x5000, 1, Bytes(257, 0x42))},
         {"read answer longer than its frame", false, read_answer, record(256, 0x5000, 1, Bytes(200, 0x42))},
         {"read answer without its header", false, read_answer, Bytes{0, 1, 0, 0, 0, 0x50, 0, 0}},
+        {"read answer shorter than the block", false, read_answer, record(128, 0x5000, 1, Bytes(128, 0x42))},
+        {"read answer without data", false, read_answer, record(0, 0x5000, 1)},
         {"write acknowledgement for another address", true, write_answer, record(256, 0x4F00, 1)},
         {"write acknowledgement with status 0", true, write_answer, record(256, 0x5000, 0)},
         {"write acknowledgement with status 2", true, write_answer, record(256, 0x5000, 2)},
@@ -420,6 +440,8 @@ TEST_F(Transfer, RepliesThatDoNotFitTheOutstandingBlockAreIgnored) {
         tick();
         ASSERT_EQ(link.sent.size(), 2u);
         EXPECT_EQ(link.sent[1].address(), 0x5000u) << "the same block again";
+        progress.cancel = true;
+        run();
     }
 }
 
@@ -513,25 +535,69 @@ TEST_F(Transfer, CancelEndsOnlyTheCurrentWindowOfSeveral) {
     EXPECT_EQ(addresses, (std::vector<std::uint32_t>{0x5000, 0x5100, 0x6000, 0x6100}));
 }
 
-TEST_F(Transfer, ANewStartReplacesTheRunningOperationAndItsTimeouts) {
+// A start while one runs would leave the controller half written without a word.
+TEST_F(Transfer, AStartWhileAnOperationRunsIsRefusedAndTheRunningOneKeepsItsTimeouts) {
     answers = [](std::size_t) { return false; };
     transfer.mcu_write(T_segment(0x5000, 0x4000));
     while (link.sent.size() < 5) // four expiries
         tick();
+    const std::size_t shows = progress.shows.size();
     transfer.mcu_read(T_segment(0x6000, 0x300));
-    EXPECT_EQ(progress.shows.back(), (Recording_progress::Show{reading_text, 0x300, true}));
-    while (link.sent.size() < 7) // the read's first block went out again after an expiry of its own
-        tick();
-    EXPECT_TRUE(box.shown.empty());
-    answers = [](std::size_t) { return true; };
+    transfer.mcu_verify(T_segment(0x6000, 0x300));
+    EXPECT_EQ(progress.shows.size(), shows) << "nothing shown for a refused start";
+    EXPECT_EQ(transfer.state(), Flash_transfer::writing);
     run();
-    EXPECT_TRUE(box.shown.empty());
-    std::vector<std::uint32_t> addresses;
-    for (std::size_t i = 5; i < link.sent.size(); ++i) {
-        EXPECT_EQ(link.sent[i].command, read_request);
-        addresses.push_back(link.sent[i].address());
+    EXPECT_EQ(box.shown, std::vector<Shown>{abort_box}) << "the write's fifth expiry";
+    for (const Sent& frame : link.sent) {
+        EXPECT_EQ(frame.command, write_request);
+        EXPECT_EQ(frame.address(), 0x5000u);
     }
-    EXPECT_EQ(addresses, (std::vector<std::uint32_t>{0x6000, 0x6000, 0x6100, 0x6200}));
+    EXPECT_EQ(link.sent.size(), 5u);
+
+    // Once idle, a start is taken again.
+    answers = [](std::size_t) { return true; };
+    transfer.mcu_read(T_segment(0x6000, 0x300));
+    run();
+    EXPECT_EQ(link.sent.back().command, read_request);
+    EXPECT_EQ(link.sent.back().address(), 0x6200u);
+}
+
+// Every block of a read must come whole: a controller that answers only half of each leaves the rest
+// unread (a read keeps 0xFF there) or uncompared (a verify would pass), so it ends with the abort box.
+TEST_F(Transfer, AControllerAnsweringShortBlocksAbortsInsteadOfPassing) {
+    fill(controller.data() + 0x5000, 0x5000, 0x400, 2);
+    std::copy_n(controller.begin() + 0x5000, 0x400, flash.at(0x5000));
+    *flash.at(0x50F0) ^= 0xFF; // in the half the controller never sends
+    struct Case {
+        const char* name;
+        std::function<void()> start;
+    };
+    const Case cases[] = {
+        {"read", [&] { transfer.mcu_read(T_segment(0x5000, 0x400)); }},
+        {"verify", [&] { transfer.mcu_verify(T_segment(0x5000, 0x400)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        box.shown.clear();
+        link.sent.clear();
+        answered = 0;
+        const Bytes image_before = image_bytes(0x5000, 0x400);
+        c.start();
+        while (transfer.busy() && ticks < 100000) {
+            ++ticks;
+            if (link.sent.size() > answered) {
+                answered = link.sent.size();
+                const Sent& request = link.sent.back();
+                const auto from = controller.begin() + request.address();
+                deliver({read_answer, record(request.len() / 2, request.address(), 1,
+                                             Bytes(from, from + request.len() / 2))});
+            }
+            transfer.step();
+        }
+        EXPECT_EQ(box.shown, std::vector<Shown>{abort_box});
+        EXPECT_EQ(link.sent.size(), 5u) << "the first block, asked five times";
+        EXPECT_EQ(image_bytes(0x5000, 0x400), image_before) << "nothing half taken";
+    }
 }
 
 // Modal boxes keep the timer ticking: steps run while the box is open.
@@ -539,10 +605,15 @@ class Ticking_box final : public Message_box {
 public:
     void show(Message_kind kind, const std::string& text) override {
         shown.push_back({kind, text});
-        for (int t = 0; t < 10; ++t)
+        for (int t = 0; t < 10; ++t) {
             target->step();
+            if (t == 5 && while_open)
+                std::exchange(while_open, nullptr)();
+        }
     }
     Block_transfer* target = nullptr;
+    // Runs once the ending operation has gone idle under the open box, as a user's click would.
+    std::function<void()> while_open;
     std::vector<Shown> shown;
 };
 
@@ -590,16 +661,218 @@ TEST_F(Transfer, StepsRunningWhileAnEndBoxIsOpenFinishOnceAndSendNothing) {
     }
 }
 
-TEST_F(Transfer, AStartMadeWhileTheEndingOperationHidesItsWindowRunsToItsEnd) {
-    transfer.mcu_write(T_segment(0x5000, 0x100));
-    progress.on_hide = [&] { transfer.mcu_read(T_segment(0x6000, 0x200)); };
+// The text pane gets one line per verify, and one for a transfer that stopped early; the observer hears of
+// every end, after the window is hidden and before the box.
+TEST_F(Transfer, EachEndIsToldToThePaneAndTheObserver) {
+    using End = Transfer_outcome::End;
+    using Operation = Transfer_outcome::Operation;
+    fill(controller.data() + 0x5000, 0x5000, 0x1000, 8);
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        std::function<void()> start;
+        std::optional<std::string> line;
+        Operation operation;
+        End end;
+        std::uint32_t blocks;
+    };
+    const auto same_image = [&] { std::copy_n(controller.begin() + 0x5000, 0x1000, flash.at(0x5000)); };
+    const auto verify = [&] { transfer.mcu_verify(T_segment(0x5000, 0x1000)); };
+    const Case cases[] = {
+        {"equal", same_image, verify, "Verify: OK, 4096 bytes compared", Operation::verify, End::completed,
+         16},
+        {"one byte",
+         [&] {
+             same_image();
+             *flash.at(0x5A37) = 0x3C;
+             controller[0x5A37] = 0xFF;
+         },
+         verify, "Verify: 1 byte differs in 1 block, first at 0x00005A37 (file 3C, controller FF)",
+         Operation::verify, End::completed, 16},
+        {"several bytes in two blocks",
+         [&] {
+             same_image();
+             *flash.at(0x52F0) = 0x3C;
+             controller[0x52F0] = 0xFF;
+             for (std::uint32_t at : {0x52F1u, 0x52FFu})
+                 *flash.at(at) ^= 0x55;
+             *flash.at(0x5E00) = static_cast<std::uint8_t>(~controller[0x5E00]);
+         },
+         verify, "Verify: 4 bytes differ in 2 blocks, first at 0x000052F0 (file 3C, controller FF)",
+         Operation::verify, End::completed, 16},
+        {"read", [] {}, [&] { transfer.mcu_read(T_segment(0x5000, 0x1000)); }, std::nullopt, Operation::read,
+         End::completed, 16},
+        {"write", [] {}, [&] { transfer.mcu_write(T_segment(0x5000, 0x1000)); }, std::nullopt,
+         Operation::write, End::completed, 16},
+        {"read aborted", [&] { answers = [](std::size_t request) { return request <= 3; }; },
+         [&] { transfer.mcu_read(T_segment(0x5000, 0x1000)); }, "Read aborted at 0x00005300", Operation::read,
+         End::aborted, 3},
+        {"write aborted", [&] { answers = [](std::size_t request) { return request <= 6; }; },
+         [&] { transfer.mcu_write(T_segment(0x5000, 0x1000)); }, "Write aborted at 0x00005600",
+         Operation::write, End::aborted, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fill(controller.data() + 0x5000, 0x5000, 0x1000, 8);
+        flash.clear();
+        report = {};
+        box.shown.clear();
+        answers = [](std::size_t) { return true; };
+        link.sent.clear();
+        answered = 0;
+        c.prepare();
+        c.start();
+        run();
+        EXPECT_EQ(report.lines, c.line ? std::vector<std::string>{*c.line} : std::vector<std::string>{});
+        ASSERT_EQ(report.outcomes.size(), 1u);
+        const Transfer_outcome& outcome = report.outcomes.front();
+        EXPECT_EQ(outcome.operation, c.operation);
+        EXPECT_EQ(outcome.end, c.end);
+        EXPECT_EQ(outcome.blocks, c.blocks);
+        EXPECT_EQ(outcome.bytes, c.blocks * 256);
+        EXPECT_EQ(outcome.first, 0x5000u);
+        EXPECT_EQ(outcome.last_end, 0x6000u);
+        if (c.end == End::aborted) {
+            EXPECT_EQ(outcome.stopped_at, 0x5000 + c.blocks * 256);
+            EXPECT_EQ(outcome.percent, progress_percent(0x1000 - c.blocks * 256, 0x1000));
+        }
+    }
+}
+
+TEST_F(Transfer, ACancelledTransferSaysWhereItStopped) {
+    transfer.mcu_write(T_segment(0x5000, 0x4000));
+    while (link.sent.size() < 10)
+        tick();
+    progress.cancel = true;
     run();
-    std::vector<std::pair<std::uint8_t, std::uint32_t>> requests;
+    EXPECT_EQ(report.lines, std::vector<std::string>{"Write cancelled at 0x00005A00"});
+    ASSERT_EQ(report.outcomes.size(), 1u);
+    EXPECT_EQ(report.outcomes[0].end, Transfer_outcome::End::cancelled);
+    EXPECT_EQ(report.outcomes[0].stopped_at, 0x5A00u);
+    EXPECT_EQ(report.outcomes[0].percent, 16u) << "the share done: 10 of 64 blocks";
+    EXPECT_EQ(status_message(report.outcomes[0], "Configuration"), "Cancelled at 16 % (0x005A00)");
+}
+
+// Hiding the window runs the window system's events; a click there must neither start under the ending
+// operation nor swallow its box.
+TEST_F(Transfer, AStartWhileTheEndingOperationHidesItsWindowIsRefusedAndItsBoxStillShows) {
+    struct Case {
+        const char* name;
+        std::function<void()> start;
+        bool answered;
+        Shown expected;
+    };
+    *flash.at(0x5001) = 0;
+    const Case cases[] = {
+        {"abort", [&] { transfer.mcu_write(T_segment(0x5000, 0x4000)); }, false, abort_box},
+        {"verify mismatch", [&] { transfer.mcu_verify(T_segment(0x5000, 0x200)); }, true, data_error_box},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        box.shown.clear();
+        link.sent.clear();
+        answered = 0;
+        answers = [&](std::size_t) { return c.answered; };
+        c.start();
+        progress.on_hide = [&] { transfer.mcu_read(T_segment(0x6000, 0x200)); };
+        run();
+        EXPECT_EQ(box.shown, std::vector<Shown>{c.expected});
+        for (const Sent& frame : link.sent)
+            EXPECT_EQ(frame.address() & 0xF000, 0x5000u) << "the read never started";
+        EXPECT_FALSE(progress.visible());
+    }
+}
+
+// A start made under the open end box, once the ending operation is idle, runs to its own end: the ending
+// operation's step must not touch it when the box returns.
+TEST_F(Transfer, AStartMadeUnderTheEndBoxRunsToItsEnd) {
+    Ticking_box ticking_box;
+    Flash_transfer nested{flash, link, progress, ticking_box};
+    ticking_box.target = &nested;
+    *flash.at(0x5001) = 0;
+    fill(controller.data() + 0x6000, 0x6000, 0x200, 4);
+    ticking_box.while_open = [&] { nested.mcu_read(T_segment(0x6000, 0x200)); };
+    nested.mcu_verify(T_segment(0x5000, 0x100));
+    for (int t = 0; t < 1000 && (nested.busy() || ticking_box.shown.empty()); ++t) {
+        if (link.sent.size() > answered) {
+            answered = link.sent.size();
+            link.frame = answer(link.sent.back()).data;
+            nested.on_read_reply();
+            link.frame.clear();
+        }
+        nested.step();
+    }
+    std::vector<std::uint32_t> addresses;
     for (const Sent& frame : link.sent)
-        requests.emplace_back(frame.command, frame.address());
-    EXPECT_EQ(requests, (std::vector<std::pair<std::uint8_t, std::uint32_t>>{
-                            {write_request, 0x5000}, {read_request, 0x6000}, {read_request, 0x6100}}));
-    EXPECT_TRUE(box.shown.empty());
+        addresses.push_back(frame.address());
+    EXPECT_EQ(addresses, (std::vector<std::uint32_t>{0x5000, 0x6000, 0x6100}));
+    EXPECT_EQ(ticking_box.shown, std::vector<Shown>{data_error_box}) << "one box, the verify's";
+    EXPECT_EQ(image_bytes(0x6000, 0x200), controller_bytes(0x6000, 0x200));
+    EXPECT_FALSE(nested.busy());
+}
+
+TEST(Transfer_report, StatusMessagesSayWhatWhereHowManyAndHowLong) {
+    using End = Transfer_outcome::End;
+    using Operation = Transfer_outcome::Operation;
+    const auto outcome = [](Operation operation, End end, std::uint32_t differing = 0) {
+        Transfer_outcome made;
+        made.operation = operation;
+        made.end = end;
+        made.first = 0xA000;
+        made.last_end = 0x40300;
+        made.blocks = 867;
+        made.bytes = 0x36300;
+        made.stopped_at = 0x1A300;
+        made.percent = 16;
+        made.differing_bytes = differing;
+        made.differing_blocks = differing > 0 ? 2 : 0;
+        made.elapsed = std::chrono::milliseconds(17260);
+        return made;
+    };
+    struct Case {
+        Transfer_outcome outcome;
+        const char* subject;
+        const char* text;
+    };
+    const Case cases[] = {
+        {outcome(Operation::write, End::completed), "Firmware",
+         "Firmware written: 0xA000-0x402FF, 867 blocks, 17.3 s"},
+        {outcome(Operation::verify, End::completed), "Firmware",
+         "Firmware verified: 0xA000-0x402FF, 867 blocks, 17.3 s"},
+        {outcome(Operation::verify, End::completed, 37), "Firmware",
+         "Firmware verify failed, 37 bytes differ: 0xA000-0x402FF, 867 blocks, 17.3 s"},
+        {outcome(Operation::read, End::completed), "Configuration",
+         "Configuration read: 0xA000-0x402FF, 867 blocks, 17.3 s"},
+        {outcome(Operation::write, End::cancelled), "Firmware", "Cancelled at 16 % (0x01A300)"},
+        {outcome(Operation::write, End::aborted), "Firmware", "Firmware write aborted at 16 % (0x01A300)"},
+        {outcome(Operation::read, End::aborted), "Configuration",
+         "Configuration read aborted at 16 % (0x01A300)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(status_message(c.outcome, c.subject), c.text);
+
+    set_decimal_separator(",");
+    EXPECT_EQ(status_message(outcome(Operation::read, End::completed), "Memory"),
+              "Memory read: 0xA000-0x402FF, 867 blocks, 17,3 s");
+    set_decimal_separator(".");
+}
+
+TEST(Transfer_report, AnAbortedVerifyTellsTheDifferencesItHadFound) {
+    Transfer_outcome outcome;
+    outcome.operation = Transfer_outcome::Operation::verify;
+    outcome.end = Transfer_outcome::End::aborted;
+    outcome.stopped_at = 0x1A300;
+    EXPECT_EQ(pane_line(outcome), "Verify aborted at 0x0001A300");
+    outcome.differing_bytes = 37;
+    outcome.differing_blocks = 2;
+    outcome.first_difference = 0x1A2F0;
+    outcome.file_byte = 0x3C;
+    outcome.controller_byte = 0xFF;
+    EXPECT_EQ(pane_line(outcome), "Verify aborted at 0x0001A300; 37 bytes differ in 2 blocks, first at "
+                                  "0x0001A2F0 (file 3C, controller FF)");
+    outcome.end = Transfer_outcome::End::completed;
+    EXPECT_EQ(pane_line(outcome),
+              "Verify: 37 bytes differ in 2 blocks, first at 0x0001A2F0 (file 3C, controller FF)");
 }
 
 } // namespace

@@ -334,5 +334,94 @@ TEST_F(Row, numbers_are_read_and_written_with_a_decimal_comma_under_a_czech_loca
     EXPECT_EQ(entry_colour(&edit()), TconfEdit::red);
 }
 
+// Written as the row reads numbers, so a nudged value of 1000 or more is taken in every locale.
+TEST_F(Row, a_nudge_writes_no_group_separator_whatever_the_locale) {
+    const struct {
+        QLocale locale;
+        const char* up;
+        const char* down;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), "1500.1", "1499.9"},
+        {QLocale(QLocale::German, QLocale::Germany), "1500,1", "1499,9"},
+        {QLocale(QLocale::Czech, QLocale::CzechRepublic), "1500,1", "1499,9"},
+        {QLocale::c(), "1500.1", "1499.9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        use_locale(c.locale);
+        make_row(record_of(kind_tepl, state_ok, 15000));
+        edit().setFocus();
+        QTest::keyClick(&edit(), 'w');
+        EXPECT_EQ(edit().text(), c.up);
+        EXPECT_EQ(record.value(), 15001);
+        EXPECT_EQ(entry_colour(&edit()), TconfEdit::window_colour());
+        QTest::keyClick(&edit(), 's');
+        QTest::keyClick(&edit(), 's');
+        EXPECT_EQ(edit().text(), c.down);
+        EXPECT_EQ(record.value(), 14999);
+        EXPECT_EQ(entry_colour(&edit()), TconfEdit::window_colour());
+    }
+}
+
+// Keys that type nothing must not repaint a typed edit as if it had been taken.
+TEST_F(Row, keys_that_type_no_character_leave_a_typed_edit_yellow) {
+    make_row(record_of(kind_tepl, state_ok, 200));
+    type_over("21.7");
+    ASSERT_EQ(entry_colour(&edit()), TconfEdit::yellow);
+    for (const Qt::Key key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Home, Qt::Key_End, Qt::Key_Shift,
+                              Qt::Key_Control, Qt::Key_Alt, Qt::Key_F5}) {
+        SCOPED_TRACE(key);
+        QTest::keyClick(&edit(), key);
+        EXPECT_EQ(entry_colour(&edit()), TconfEdit::yellow);
+        EXPECT_EQ(edit().text(), "21.7");
+        EXPECT_EQ(record.value(), 200);
+    }
+    leave();
+    EXPECT_EQ(record.value(), 217);
+    EXPECT_EQ(entry_colour(&edit()), TconfEdit::window_colour());
+}
+
+// The technician looks something up in another program half way through typing a value: nothing is taken,
+// and the typed text is still there when they come back and leave the edit.
+TEST_F(Row, switching_to_another_program_takes_nothing_and_keeps_the_typed_text) {
+    make_row(record_of(kind_tepl, state_ok, 200));
+    type_over("21");
+    ASSERT_TRUE(row->holds_typed_text());
+    QWidget other;
+    other.resize(100, 50);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_FALSE(edit().hasFocus());
+    EXPECT_EQ(record.value(), 200) << "a half-typed value is not taken";
+    EXPECT_EQ(edit().text(), "21");
+    EXPECT_EQ(entry_colour(&edit()), TconfEdit::yellow);
+    EXPECT_TRUE(row->holds_typed_text());
+
+    owner->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(owner.get()));
+    edit().setFocus();
+    edit().end(false);
+    QTest::keyClicks(&edit(), ".4");
+    leave();
+    EXPECT_EQ(record.value(), 214);
+    EXPECT_FALSE(row->holds_typed_text());
+}
+
+TEST_F(Row, typed_text_is_held_until_it_is_taken_or_the_edit_is_left) {
+    make_row(record_of(kind_tepl, state_ok, 200));
+    EXPECT_FALSE(row->holds_typed_text()) << "shown, not typed";
+    type_over("21.5");
+    EXPECT_TRUE(row->holds_typed_text());
+    QTest::keyClick(&edit(), 'w');
+    EXPECT_FALSE(row->holds_typed_text()) << "a nudge takes it";
+
+    type_over("abc");
+    EXPECT_TRUE(row->holds_typed_text());
+    leave();
+    EXPECT_FALSE(row->holds_typed_text()) << "left, though nothing could be taken";
+    EXPECT_EQ(entry_colour(&edit()), TconfEdit::red);
+}
+
 } // namespace
 } // namespace ovex

@@ -186,5 +186,40 @@ TEST_F(Display, a_forced_row_is_written_until_one_refresh_after_its_release) {
     EXPECT_EQ(relay.value_edit->text(), "0") << "the row follows the controller again";
 }
 
+// Replies come every quarter second; a technician typing a value must be able to finish and leave it.
+TEST_F(Display, a_row_holding_typed_text_is_not_refreshed_until_it_is_taken_or_left) {
+    build(false);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    reply_all(1, 200);
+    const struct {
+        const char* typed;
+        std::int16_t taken; // the record after leaving
+        const char* after_leaving;
+    } cases[] = {{"21.7", 217, "21.7"}, {"abc", 200, "abc"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QLineEdit& edit = *display.row(0)->value_edit;
+        edit.setFocus();
+        edit.selectAll();
+        QTest::keyClick(&edit, Qt::Key_Delete);
+        QTest::keyClicks(&edit, c.typed);
+        const QColor typed_colour = edit.palette().color(QPalette::Base);
+
+        reply_all(1, 300);
+        EXPECT_EQ(edit.text(), c.typed) << "not overwritten by the reply";
+        EXPECT_EQ(edit.palette().color(QPalette::Base), typed_colour);
+        EXPECT_EQ(display.row(1)->value_edit->text(), "30.0") << "the other rows follow the reply";
+
+        display.row(1)->value_edit->setFocus();
+        EXPECT_EQ(display.shown()[0].value(), c.taken);
+        EXPECT_EQ(edit.text(), c.after_leaving);
+        reply_all(1, 200);
+        EXPECT_EQ(edit.text(), "20.0") << "refreshed again once left";
+        EXPECT_EQ(edit.palette().color(QPalette::Base), TconfEdit::window_colour());
+    }
+}
+
 } // namespace
 } // namespace ovex

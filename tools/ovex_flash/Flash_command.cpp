@@ -6,6 +6,9 @@
 #include "tools/ovex_flash/Settings_port.h"
 #include "tools/ovex_flash/Signal_table.h"
 
+#include "flash/Memory_windows.h"
+#include "link/Protocol.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -14,7 +17,6 @@ namespace ovex::flash_cli {
 
 namespace {
 
-const T_segment configuration_area{0x5000, 0x4000};
 const T_segment firmware_area{0xA000, 0x36000};
 constexpr std::uint32_t firmware_start = 0xA000;
 // Written beyond the last used page, so the controller's erased tail is overwritten as well (as the window
@@ -23,10 +25,10 @@ constexpr std::uint32_t firmware_tail = 0x200;
 
 // The signal blocks: read request and reply.
 constexpr std::uint8_t read_command(int block) {
-    return block == 1 ? 12 : 19;
+    return block == 1 ? command::block1_read : command::block2_read;
 }
 constexpr std::uint8_t reply_command(int block) {
-    return block == 1 ? 13 : 20;
+    return block == 1 ? command::block1_answer : command::block2_answer;
 }
 // A missing reply is asked for again after the transfer's reply time, five times in all.
 constexpr unsigned long signal_reply_ticks = 100;
@@ -269,26 +271,26 @@ int Flash_command::verify_firmware() {
 int Flash_command::read_config() {
     int code = done;
     json_.text("file", options_.file);
-    set_range(configuration_area);
+    set_range(configuration_window);
     if (!connect(code))
         return code;
     session_.flash.clear();
-    if (const std::optional<int> failed = pass(Operation::read, configuration_area))
+    if (const std::optional<int> failed = pass(Operation::read, configuration_window))
         return *failed;
     // Only a whole read is saved: an earlier file is never replaced by a part.
-    if (!session_.flash.save_file(options_.file, configuration_area))
+    if (!session_.flash.save_file(options_.file, configuration_window))
         return fail(file_failed, "file-error", options_.file + ": cannot be written");
     return finish(done, "ok");
 }
 
 int Flash_command::write_config() {
     int code = done;
-    if (!load(configuration_area, code))
+    if (!load(configuration_window, code))
         return code;
-    set_range(configuration_area);
+    set_range(configuration_window);
     if (!connect(code))
         return code;
-    if (const std::optional<int> failed = pass(Operation::write, configuration_area))
+    if (const std::optional<int> failed = pass(Operation::write, configuration_window))
         return *failed;
     return finish(done, "ok");
 }

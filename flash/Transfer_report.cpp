@@ -1,0 +1,120 @@
+#include "flash/Transfer_report.h"
+
+#include "signals/Decimal_separator.h"
+
+#include <cstdio>
+
+namespace ovex {
+
+namespace {
+
+using Operation = Transfer_outcome::Operation;
+using End = Transfer_outcome::End;
+
+template <class... Args> std::string format(const char* pattern, Args... args) {
+    char text[160];
+    std::snprintf(text, sizeof text, pattern, args...);
+    return text;
+}
+
+const char* capitalised_name(Operation operation) {
+    switch (operation) {
+    case Operation::write:
+        return "Write";
+    case Operation::verify:
+        return "Verify";
+    case Operation::read:
+        break;
+    }
+    return "Read";
+}
+
+const char* name(Operation operation) {
+    switch (operation) {
+    case Operation::write:
+        return "write";
+    case Operation::verify:
+        return "verify";
+    case Operation::read:
+        break;
+    }
+    return "read";
+}
+
+const char* done(Operation operation) {
+    switch (operation) {
+    case Operation::write:
+        return "written";
+    case Operation::verify:
+        return "verified";
+    case Operation::read:
+        break;
+    }
+    return "read";
+}
+
+std::string differences(const Transfer_outcome& outcome) {
+    const bool one_byte = outcome.differing_bytes == 1;
+    return format("%u %s in %u %s, first at 0x%08X (file %02X, controller %02X)", outcome.differing_bytes,
+                  one_byte ? "byte differs" : "bytes differ", outcome.differing_blocks,
+                  outcome.differing_blocks == 1 ? "block" : "blocks", outcome.first_difference,
+                  unsigned{outcome.file_byte}, unsigned{outcome.controller_byte});
+}
+
+std::string seconds(std::chrono::milliseconds elapsed) {
+    const auto tenths = static_cast<unsigned long long>((elapsed.count() + 50) / 100);
+    return std::to_string(tenths / 10) + decimal_separator() + std::to_string(tenths % 10) + " s";
+}
+
+// "0xA000-0x402FF, 867 blocks, 17.3 s"
+std::string extent(const Transfer_outcome& outcome) {
+    const std::uint32_t last = outcome.last_end > outcome.first ? outcome.last_end - 1 : outcome.first;
+    return format("0x%X-0x%X, %u blocks, ", outcome.first, last, outcome.blocks) + seconds(outcome.elapsed);
+}
+
+} // namespace
+
+std::optional<std::string> pane_line(const Transfer_outcome& outcome) {
+    const bool differs = outcome.operation == Operation::verify && outcome.differing_bytes > 0;
+    switch (outcome.end) {
+    case End::aborted: {
+        std::string line =
+            format("%s aborted at 0x%08X", capitalised_name(outcome.operation), outcome.stopped_at);
+        if (differs)
+            line += "; " + differences(outcome);
+        return line;
+    }
+    case End::cancelled:
+        if (differs)
+            return "Verify: " + differences(outcome);
+        return format("%s cancelled at 0x%08X", capitalised_name(outcome.operation), outcome.stopped_at);
+    case End::completed:
+        break;
+    }
+    if (outcome.operation != Operation::verify)
+        return std::nullopt;
+    if (differs)
+        return "Verify: " + differences(outcome);
+    return format("Verify: OK, %u bytes compared", outcome.bytes);
+}
+
+std::string status_message(const Transfer_outcome& outcome, std::string_view subject) {
+    const std::string what(subject);
+    switch (outcome.end) {
+    case End::cancelled:
+        return format("Cancelled at %u %% (0x%06X)", outcome.percent, outcome.stopped_at);
+    case End::aborted:
+        return what + format(" %s aborted at %u %% (0x%06X)", name(outcome.operation), outcome.percent,
+                             outcome.stopped_at);
+    case End::completed:
+        break;
+    }
+    if (outcome.operation == Operation::verify && outcome.differing_bytes > 0)
+        return what +
+               format(" verify failed, %u %s: ", outcome.differing_bytes,
+                      outcome.differing_bytes == 1 ? "byte differs" : "bytes differ") +
+               extent(outcome);
+    return what + " " + done(outcome.operation) + ": " + extent(outcome);
+}
+
+} // namespace ovex

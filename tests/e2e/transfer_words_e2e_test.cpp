@@ -1,0 +1,260 @@
+// What a transfer tells the technician and what it lets them do, through the real main window against the
+// simulated controller: commands locked while it runs, the verify line in the terminal window's text pane,
+// the status-bar word at its end, and the word when signal data stops coming.
+#include "tests/e2e/program_on_com7.h"
+
+#include "signals/TconfEdit.h"
+#include "tests/link/link_fakes.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QTest>
+
+#include <cstdio>
+#include <utility>
+
+namespace ovex::test {
+namespace {
+
+using Shown = Recording_message_box::Shown;
+
+const Shown abort_box{Message_kind::error, "Writing to the device"};
+const Shown data_error_box{Message_kind::plain, "CHYBA DAT"};
+
+std::string hex_bytes(std::uint8_t file, std::uint8_t controller) {
+    char text[64];
+    std::snprintf(text, sizeof text, "(file %02X, controller %02X)", unsigned{file}, unsigned{controller});
+    return text;
+}
+
+class Transfer_words : public Program_on_com7 {
+protected:
+    void SetUp() override {
+        Program_on_com7::SetUp();
+        if (!HasFatalFailure())
+            connect_shown(trace);
+    }
+
+    void run_command(QPushButton* button) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(busy()) << "started by the click";
+        ASSERT_TRUE(tick_until([&] { return !busy(); }));
+    }
+
+    // The firmware written to the controller, with its erased tail.
+    void write_firmware(const Bytes& firmware) {
+        chosen_file = QString::fromStdString(firmware_file(firmware));
+        run_command(form().wr_firmware_btn);
+        ASSERT_TRUE(box.shown.empty());
+    }
+
+    QString transfer_message() {
+        return form().transfer_message->isVisible() ? form().transfer_message->text() : QString();
+    }
+    QString stale_message() {
+        return form().stale_message->isVisible() ? form().stale_message->text() : QString();
+    }
+
+    std::vector<QPushButton*> locked_commands() {
+        return {form().wr_firmware_btn, form().verifi_firmware_btn, form().config_cti_miv,
+                form().config_pis_miv, form().config_cti_soubor};
+    }
+
+    Bytes image_bytes(std::uint32_t address, std::uint32_t count) {
+        return Bytes(globals->flash.at(address), globals->flash.at(address) + count);
+    }
+
+    std::size_t signal_replies() {
+        return static_cast<std::size_t>(
+            std::count_if(trace.frames.begin(), trace.frames.end(), [](const auto& f) {
+                const std::uint8_t command = f.bytes.at(4) & 0x7F;
+                return f.direction == 1 && (command == block_1_reply || command == block_2_reply);
+            }));
+    }
+
+    Recording_trace trace;
+};
+
+void expect_matches(const QString& text, const char* pattern) {
+    EXPECT_TRUE(QRegularExpression(QRegularExpression::anchoredPattern(QString::fromLatin1(pattern)))
+                    .match(text)
+                    .hasMatch())
+        << qPrintable(text) << " against " << pattern;
+}
+
+// A click on "Cteni z MIV" used to abandon a running firmware write half way, and "Cteni ze souboru" cleared
+// the image it was sending.
+TEST_F(Transfer_words, CommandsThatWouldWreckARunningWriteAreDisabledAndAClickStillArrivingIsRefused) {
+    const Bytes firmware = firmware_bytes(0x8000, 3);
+    chosen_file = QString::fromStdString(firmware_file(firmware));
+    int dialogs = 0;
+    form().set_dialog_runner([&](QFileDialog&) {
+        ++dialogs;
+        return std::optional<QString>(chosen_file);
+    });
+    for (QPushButton* command : locked_commands())
+        EXPECT_TRUE(command->isEnabled()) << qPrintable(command->text());
+
+    QTest::mouseClick(form().wr_firmware_btn, Qt::LeftButton);
+    ASSERT_TRUE(busy());
+    ASSERT_TRUE(tick_until([&] {
+        return controller_bytes(firmware_start, 0x1000) == Bytes(firmware.begin(), firmware.begin() + 0x1000);
+    }));
+    ASSERT_TRUE(busy());
+    for (QPushButton* command : locked_commands())
+        EXPECT_FALSE(command->isEnabled()) << qPrintable(command->text());
+    EXPECT_TRUE(form().config_pis_soubor->isEnabled()) << "saving the image changes nothing";
+    EXPECT_TRUE(windows->progress_win.Cancel->isEnabled()) << "Cancel stays the way to end it early";
+
+    const Bytes image = image_bytes(firmware_start, 0x8000);
+    for (QPushButton* command : locked_commands())
+        Q_EMIT command->clicked();
+    EXPECT_EQ(dialogs, 1) << "no file asked for";
+    EXPECT_EQ(image_bytes(firmware_start, 0x8000), image) << "the image being sent is untouched";
+
+    ASSERT_TRUE(tick_until([&] { return !busy(); }));
+    EXPECT_TRUE(box.shown.empty());
+    EXPECT_EQ(controller_bytes(firmware_start, 0x8000), firmware) << "the write ran to its end";
+    for (QPushButton* command : locked_commands())
+        EXPECT_TRUE(command->isEnabled()) << qPrintable(command->text());
+}
+
+// One line per verify in the controller-text pane; the box and its text stay as they were.
+TEST_F(Transfer_words, AVerifySaysInTheTextPaneWhereTheControllerDiffers) {
+    const Bytes firmware = firmware_bytes(0x1800, 7);
+    write_firmware(firmware);
+    EXPECT_TRUE(trace.texts.empty()) << "a completed write adds no line";
+    EXPECT_EQ(transfer_message().toStdString().rfind("Firmware written: 0xA000-0xBAFE, 27 blocks, ", 0), 0u)
+        << qPrintable(transfer_message());
+
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::uint32_t, std::uint8_t>> changes; // controller address, new byte
+        std::string line;
+        const char* message;
+    };
+    const std::uint8_t at_1234 = firmware[0x1234];
+    const Case cases[] = {
+        {"equal",
+         {},
+         "Verify: OK, 6911 bytes compared",
+         "Firmware verified: 0xA000-0xBAFE, 27 blocks, \\d+\\.\\d s"},
+        {"one byte",
+         {{0xB234, static_cast<std::uint8_t>(at_1234 ^ 0x10)}},
+         "Verify: 1 byte differs in 1 block, first at 0x0000B234 " +
+             hex_bytes(at_1234, static_cast<std::uint8_t>(at_1234 ^ 0x10)),
+         "Firmware verify failed, 1 byte differs: 0xA000-0xBAFE, 27 blocks, \\d+\\.\\d s"},
+        {"several bytes, one in the erased tail",
+         {{0xA100, static_cast<std::uint8_t>(~firmware[0x100])},
+          {0xA101, static_cast<std::uint8_t>(~firmware[0x101])},
+          {0xB7FF, static_cast<std::uint8_t>(~firmware[0x17FF])},
+          {0xB900, 0x00}},
+         "Verify: 4 bytes differ in 3 blocks, first at 0x0000A100 " +
+             hex_bytes(firmware[0x100], static_cast<std::uint8_t>(~firmware[0x100])),
+         "Firmware verify failed, 4 bytes differ: 0xA000-0xBAFE, 27 blocks, \\d+\\.\\d s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto&& memory = engine.bootloader().memory();
+        std::copy(firmware.begin(), firmware.end(), memory.begin() + firmware_start);
+        std::fill(memory.begin() + firmware_start + 0x1800, memory.begin() + 0xBB00, std::uint8_t{0xFF});
+        for (const auto& [address, byte] : c.changes)
+            memory[address] = byte;
+        trace.texts.clear();
+        box.shown.clear();
+        run_command(form().verifi_firmware_btn);
+        EXPECT_EQ(trace.texts, std::vector<std::string>{c.line});
+        EXPECT_EQ(box.shown, c.changes.empty() ? std::vector<Shown>{} : std::vector<Shown>{data_error_box});
+        expect_matches(transfer_message(), c.message);
+    }
+}
+
+TEST_F(Transfer_words, EveryTransferEndsWithAStatusBarWordKeptUntilTheNextCommand) {
+    EXPECT_TRUE(form().transfer_message->isHidden()) << "nothing to say before the first transfer";
+    EXPECT_TRUE(form().stale_message->isHidden());
+    run_command(form().config_cti_miv);
+    expect_matches(transfer_message(), "Configuration read: 0x5000-0x8FFF, 64 blocks, \\d+\\.\\d s");
+    const QString read_message = transfer_message();
+    // A hint passing over the status bar does not take it away, nor do the ticks that follow.
+    form().StatusBar->showMessage(QStringLiteral("Open a file"));
+    form().StatusBar->clearMessage();
+    run_ticks(300);
+    EXPECT_EQ(transfer_message(), read_message);
+
+    // Cancelled part way through a firmware write.
+    const Bytes firmware = firmware_bytes(0x10000, 4);
+    chosen_file = QString::fromStdString(firmware_file(firmware));
+    QTest::mouseClick(form().wr_firmware_btn, Qt::LeftButton);
+    EXPECT_EQ(transfer_message(), QString()) << "the next command clears it";
+    ASSERT_TRUE(
+        tick_until([&] { return controller_bytes(firmware_start + 0x2000, 1)[0] == firmware[0x2000]; }));
+    QTest::mouseClick(windows->progress_win.Cancel, Qt::LeftButton);
+    ASSERT_TRUE(tick_until([&] { return !busy(); }, 10));
+    EXPECT_TRUE(box.shown.empty());
+    expect_matches(transfer_message(), "Cancelled at \\d+ % \\(0x0[0-9A-F]{5}\\)");
+    ASSERT_EQ(trace.texts.size(), 1u);
+    const QString address = transfer_message().section(QLatin1Char('('), 1).chopped(1).mid(2);
+    EXPECT_EQ(trace.texts[0], "Write cancelled at 0x00" + address.toStdString());
+
+    // Aborted: the controller falls silent.
+    trace.texts.clear();
+    run_command(form().config_pis_miv);
+    expect_matches(transfer_message(), "Configuration written: 0x5000-0x8FFF, 64 blocks, \\d+\\.\\d s");
+    QTest::mouseClick(form().config_cti_miv, Qt::LeftButton);
+    engine.faults().silent = true;
+    ASSERT_TRUE(tick_until([&] { return !busy(); }, 1000));
+    EXPECT_EQ(box.shown, std::vector<Shown>{abort_box});
+    expect_matches(transfer_message(), "Configuration read aborted at \\d+ % \\(0x00[5-8][0-9A-F]{3}\\)");
+    ASSERT_EQ(trace.texts.size(), 1u);
+    EXPECT_EQ(trace.texts[0].rfind("Read aborted at 0x0000", 0), 0u) << trace.texts[0];
+}
+
+// The rows keep what they show when replies stop, and the status bar says for how long; a transfer, which
+// stops the polling, is not counted.
+TEST_F(Transfer_words, StaleSignalDataIsNamedInTheStatusBarUntilRepliesComeAgain) {
+    ASSERT_TRUE(tick_until([&] { return signal_replies() >= 2; }, 200));
+    EXPECT_EQ(stale_message(), QString());
+    const QString row_text = form().signal_display.row(0)->value_edit->text();
+
+    engine.faults().pings_only = true;
+    const std::size_t replies = signal_replies();
+    int last_reply = ticks;
+    ASSERT_TRUE(tick_until(
+        [&] {
+            if (signal_replies() > replies)
+                last_reply = ticks;
+            return !stale_message().isEmpty();
+        },
+        400));
+    EXPECT_EQ(ticks - last_reply, 200) << "two seconds after the tick that took the last reply";
+    EXPECT_EQ(stale_message(), "No signal data for 2 s");
+    run_ticks(100);
+    EXPECT_EQ(stale_message(), "No signal data for 3 s");
+    EXPECT_EQ(form().signal_display.row(0)->value_edit->text(), row_text) << "the rows keep what they show";
+
+    engine.faults().pings_only = false;
+    ASSERT_TRUE(tick_until([&] { return stale_message().isEmpty(); }, 100)) << "replies again";
+
+    // A read that waits out its time-outs for five seconds is no silence of the signals.
+    engine.faults().silent = true;
+    QTest::mouseClick(form().config_cti_miv, Qt::LeftButton);
+    ASSERT_TRUE(tick_until(
+        [&] {
+            EXPECT_EQ(stale_message(), QString()) << ticks;
+            return !busy() || HasFailure();
+        },
+        1000));
+    EXPECT_EQ(box.shown, std::vector<Shown>{abort_box});
+    run_ticks(199);
+    EXPECT_EQ(stale_message(), QString()) << "counted from the transfer's end";
+    run_ticks(1);
+    EXPECT_EQ(stale_message(), "No signal data for 2 s");
+}
+
+} // namespace
+} // namespace ovex::test
