@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Block_transfer.h"
+#include "flash/Block_transfer.h"
 #include "link/komunikace.h"
 
 namespace ovex {
