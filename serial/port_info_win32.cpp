@@ -3,10 +3,13 @@
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+// Makes devguid.h define the class GUIDs it declares; no system library holds them.
+#include <initguid.h>
 
 #include <devguid.h>
-#include <map>
 #include <setupapi.h>
+
+#include <map>
 
 namespace ovex {
 
