@@ -1,6 +1,7 @@
 #include "app/Ini_file.h"
 
 #include "app/Ini_number.h"
+#include "app/Settings_location.h"
 #include "app/program_path.h"
 #include "signals/Safe_file.h"
 
@@ -60,7 +61,7 @@ void report(const char* what, const std::string& path) {
 
 } // namespace
 
-Tini_file::Tini_file() : Tini_file(settings_path_for(program_path())) {}
+Tini_file::Tini_file() : Tini_file(settings_location(program_path(), user_config_folder())) {}
 
 Tini_file::Tini_file(std::string path) : path_(std::move(path)) {
     try {

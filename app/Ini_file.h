@@ -18,7 +18,8 @@ namespace ovex {
 // nothing is written back, so a file we could not read is never overwritten.
 class Tini_file : public Link_settings, public Log_settings {
 public:
-    // The file beside the program (its path with the extension ".INI").
+    // The file beside the program (its path with the extension ".INI"), or the user's own one where the
+    // program's folder cannot take it (settings_location).
     Tini_file();
     explicit Tini_file(std::string path);
     // Writes the stored level back, then the whole file.

@@ -1,6 +1,7 @@
 // ovex-terminal: the service terminal for the heating controller.
 #include "app/Global_objects.h"
 #include "app/Locale_binding.h"
+#include "app/Program_icon.h"
 #include "app/Program_windows.h"
 #include "app/Screenshot_run.h"
 
@@ -16,6 +17,9 @@ int main(int argc, char** argv) {
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("OVEX terminal"));
+    ovex::set_program_icon();
+    // Ties the windows to the installed desktop entry, whose icon the desktop then shows.
+    QGuiApplication::setDesktopFileName(QStringLiteral("ovex-terminal"));
     ovex::bind_decimal_separator(QLocale());
 
     ovex::Program_windows windows(globals);

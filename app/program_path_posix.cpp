@@ -1,5 +1,8 @@
+#include "app/Settings_location.h"
 #include "app/program_path.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <unistd.h>
 #include <vector>
 
@@ -16,6 +19,17 @@ std::string program_path() {
             return std::string(buffer.data(), static_cast<std::size_t>(length));
         buffer.resize(buffer.size() * 2);
     }
+}
+
+// The XDG rule: a relative XDG_CONFIG_HOME is invalid and ignored.
+std::string user_config_folder() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg != nullptr && std::filesystem::path(xdg).is_absolute())
+        return xdg;
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home == '\0')
+        return {};
+    return (std::filesystem::path(home) / ".config").string();
 }
 
 } // namespace ovex

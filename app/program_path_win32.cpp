@@ -1,8 +1,10 @@
+#include "app/Settings_location.h"
 #include "app/program_path.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace ovex {
@@ -19,6 +21,11 @@ std::string program_path() {
             return std::string(buffer.data(), length);
         buffer.resize(buffer.size() * 2);
     }
+}
+
+std::string user_config_folder() {
+    const char* local = std::getenv("LOCALAPPDATA");
+    return local != nullptr ? std::string(local) : std::string();
 }
 
 } // namespace ovex

@@ -80,11 +80,4 @@ private:
     std::string open_error_;
 };
 
-// The device path of a port name, empty when the name names no port or the port has no device here.
-std::string port_device_path(const std::string& name);
-
-// Whether a device is present at path, found without opening it for use (opening would move the modem lines
-// of a connected controller).
-bool port_device_present(const std::string& path);
-
 } // namespace ovex

@@ -1,5 +1,7 @@
 #include "serial/Tserial_event.h"
 
+#include "serial/Port_names.h"
+
 #include <chrono>
 #include <cstring>
 #include <system_error>

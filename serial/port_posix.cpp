@@ -136,40 +136,6 @@ std::string open_reason(int error) {
     }
 }
 
-std::string ports_dir_entry(const std::string& name) {
-    const char* dir = std::getenv("OVEX_PORTS_DIR");
-    if (dir == nullptr || *dir == '\0')
-        return {};
-    const std::string entry = std::string(dir) + "/" + name;
-    struct stat found {};
-    return ::lstat(entry.c_str(), &found) == 0 ? entry : std::string();
-}
-
-std::string fixed_map_path(int number) {
-    if (number >= 1 && number <= 32)
-        return "/dev/ttyS" + std::to_string(number - 1);
-    if (number >= 33 && number <= 64)
-        return "/dev/ttyUSB" + std::to_string(number - 33);
-    if (number >= 65 && number <= 96)
-        return "/dev/ttyACM" + std::to_string(number - 65);
-    return {};
-}
-
-// Linux keeps /dev/ttyS0-31 whether or not a UART is fitted; an empty 8250 slot reports its type as 0.
-bool empty_uart_slot(const std::string& path) {
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (resolved == nullptr)
-        return false;
-    const std::string device(resolved);
-    std::free(resolved);
-    const std::string base = device.substr(device.find_last_of('/') + 1);
-    if (!base.starts_with("ttyS"))
-        return false;
-    std::ifstream type("/sys/class/tty/" + base + "/type");
-    int kind = -1;
-    return static_cast<bool>(type >> kind) && kind == 0;
-}
-
 } // namespace
 
 struct Port_io::State {
@@ -468,21 +434,6 @@ Io_state Port_io::write_result() {
     if (s.write_pending)
         return Io_state::pending;
     return s.write_complete && !s.write_failed ? Io_state::done : Io_state::failed;
-}
-
-std::string port_device_path(const std::string& name) {
-    const int number = port_number(name);
-    if (number < 0)
-        return {};
-    std::string entry = ports_dir_entry(name);
-    return entry.empty() ? fixed_map_path(number) : entry;
-}
-
-bool port_device_present(const std::string& path) {
-    struct stat device {};
-    if (path.empty() || ::stat(path.c_str(), &device) != 0 || !S_ISCHR(device.st_mode))
-        return false;
-    return !empty_uart_slot(path);
 }
 
 } // namespace ovex

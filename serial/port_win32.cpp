@@ -260,22 +260,4 @@ Io_state Port_io::write_result() {
     return s.result(s.write_record, s.write_outstanding, ignored);
 }
 
-// The system's own name for the device; names that are no port name have none.
-std::string port_device_path(const std::string& name) {
-    if (!is_port_name(name))
-        return {};
-    return "\\\\.\\" + name;
-}
-
-// Opened with no access rights, which leaves the line and its modem lines untouched.
-bool port_device_present(const std::string& path) {
-    if (path.empty())
-        return false;
-    HANDLE device = CreateFileA(path.c_str(), 0, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (device == INVALID_HANDLE_VALUE)
-        return false;
-    CloseHandle(device);
-    return true;
-}
-
 } // namespace ovex

@@ -11,6 +11,13 @@ namespace {
 
 constexpr int data_bits = 8;
 
+// The tool-tip names the device, and what it is when the system says.
+void add_to_box(List_control& box, const std::string& name, const Port_info& port) {
+    const std::string tool_tip =
+        port.description.empty() ? port.device_path : port.device_path + "\n" + port.description;
+    box.add_described_item(name, tool_tip, port.description);
+}
+
 } // namespace
 
 serial::serial() : watcher_(&serial::notify, this) {
@@ -37,14 +44,13 @@ void serial::clear_port_list() {
 
 void serial::build_port_list() {
     watcher_.stop();
-    for (int number = 0; number <= highest_port_number; ++number) {
-        const std::string name = port_name(number);
-        if (!probe_port(name))
-            continue;
+    for (Port_info& port : present_ports()) {
         const auto free = std::find_if(port_names_.begin(), port_names_.end(),
                                        [](const std::string& entry) { return entry.empty(); });
-        if (free != port_names_.end())
-            *free = name;
+        if (free == port_names_.end())
+            break;
+        *free = port.name;
+        port_details_[static_cast<std::size_t>(free - port_names_.begin())] = std::move(port);
     }
     list_changed_ = 1;
     list_built_ = 1;
@@ -53,9 +59,9 @@ void serial::build_port_list() {
 void serial::fill_list_control(List_control& box) {
     if (list_changed_ == 1) {
         box.clear();
-        for (const auto& name : port_names_) {
-            if (!name.empty())
-                box.add_item(name, port_device_path(name));
+        for (std::size_t index = 0; index < port_names_.size(); ++index) {
+            if (!port_names_[index].empty())
+                add_to_box(box, port_names_[index], port_details_[index]);
         }
         list_changed_ = 0;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "serial/List_control.h"
+#include "serial/Port_names.h"
 #include "serial/Rx_ring.h"
 #include "serial/Tserial_event.h"
 
@@ -67,6 +68,8 @@ private:
     std::uint8_t selection_changed_ = 0;
     std::int8_t selected_ = -1;
     std::array<std::string, max_ports> port_names_{};
+    // Device path and description of each listed port, as found when the list was built.
+    std::array<Port_info, max_ports> port_details_{};
 };
 
 } // namespace ovex

@@ -1,8 +1,8 @@
 // Writes the whole firmware area (0xA000-0x3FFFF, 864 blocks) to miv-sim through the program's own tick
 // loop, the main window's 10 ms timer running in the event loop, and verifies it after. Runs once with the
-// simulator unthrottled and once with its line throttled to 115200 baud. Prints ticks per block, wall time,
-// and wall time as a ratio to the line-rate limit: every byte of the write frames and their
-// acknowledgements at 10 bits a byte.
+// simulator unthrottled and once with its line throttled to 115200 baud both ways. Prints ticks per block,
+// wall time, the mean tick (10 ms when the timer keeps time; more on a loaded machine) and wall time as a
+// ratio to the line-rate limit: every byte of the write frames and their acknowledgements at 10 bits a byte.
 //   transfer_bench
 #include "bench/support/bench_support.h"
 
@@ -156,9 +156,10 @@ void print(const char* name, const Run& run) {
     const double blocks = firmware_length / 256.0;
     const double limit = static_cast<double>(run.bytes) * bits_per_byte / line_rate;
     std::printf("%-12s %s  %lu ticks for %.0f blocks (%lu write frames): %.2f ticks/block  wall %.2f s  "
-                "line-rate limit %.2f s  ratio %.2f  verify %s\n",
+                "tick %.1f ms  line-rate limit %.2f s  ratio %.2f  verify %s\n",
                 name, run.ok ? "ok    " : "FAILED", run.ticks, blocks, run.writes,
-                static_cast<double>(run.ticks) / blocks, run.seconds, limit,
+                static_cast<double>(run.ticks) / blocks, run.seconds,
+                run.ticks > 0 ? 1000 * run.seconds / static_cast<double>(run.ticks) : 0.0, limit,
                 limit > 0 ? run.seconds / limit : 0.0, run.verified ? "OK" : "FAILED");
 }
 

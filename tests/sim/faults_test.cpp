@@ -164,6 +164,54 @@ TEST(Sim_faults, throttle_does_not_bank_idle_time) {
     EXPECT_EQ(engine.take_output().size(), 11u);
 }
 
+// The terminal's bytes take the line's time too: a frame is answered when its last byte has arrived at
+// 11520 bytes a second, and a frame sent right after it waits for the line.
+TEST(Sim_faults, throttle_receive_takes_bytes_at_the_line_rate) {
+    Sim_engine engine(with_faults({.throttle_receive = true}));
+    const Bytes ping = wire_frame(1, {}, zero_address);
+    const auto line_time = [](std::size_t bytes) {
+        return std::chrono::microseconds((static_cast<std::int64_t>(bytes) * 1'000'000 + 11519) / 11520);
+    };
+    engine.receive(ping);
+    engine.receive(ping);
+    EXPECT_EQ(engine.stats().frames_received, 0u);
+    EXPECT_EQ(engine.input_pending(), 2 * ping.size());
+
+    engine.advance(line_time(ping.size()) - 100us);
+    EXPECT_EQ(engine.stats().frames_received, 0u) << "the last byte is still on the line";
+    EXPECT_TRUE(engine.take_output().empty());
+    engine.advance(100us);
+    EXPECT_EQ(engine.stats().frames_received, 1u);
+    EXPECT_EQ(engine.take_output(), ping_answer) << "the answer itself is not throttled";
+
+    engine.advance(line_time(ping.size()) - 100us);
+    EXPECT_EQ(engine.stats().frames_received, 1u) << "the second frame followed the first on the line";
+    engine.advance(100us);
+    EXPECT_EQ(engine.stats().frames_received, 2u);
+    EXPECT_EQ(engine.input_pending(), 0u);
+
+    // A 291-byte firmware write frame takes 25.3 ms; an idle line banks no speed for it.
+    engine.advance(10s);
+    const Bytes block = wire_frame(12, Bytes(291 - ping.size(), 0x55), zero_address);
+    ASSERT_EQ(block.size(), 291u);
+    engine.receive(block);
+    engine.advance(25ms);
+    EXPECT_EQ(engine.input_pending(), 3u);
+    EXPECT_EQ(engine.stats().frames_received, 2u);
+    engine.advance(1ms);
+    EXPECT_EQ(engine.stats().frames_received, 3u);
+}
+
+TEST(Sim_faults, hang_up_drops_what_is_still_on_its_way_in) {
+    Sim_engine engine(with_faults({.throttle_receive = true, .hang_up_after = 1s}));
+    engine.advance(999ms);
+    engine.receive(wire_frame(1, {}, zero_address));
+    engine.advance(1ms);
+    EXPECT_TRUE(engine.hung_up());
+    EXPECT_EQ(engine.input_pending(), 0u);
+    EXPECT_EQ(engine.stats().frames_received, 0u);
+}
+
 TEST(Sim_faults, hangs_up_after_the_set_time) {
     Sim_engine engine(with_faults({.throttle = true, .hang_up_after = 2s}));
     engine.advance(1999ms);

@@ -56,6 +56,7 @@ TEST(Sim_options, every_switch_reaches_the_config) {
     EXPECT_EQ(o.config.faults.garbage, 9u);
     EXPECT_TRUE(o.config.faults.bad_write_status);
     EXPECT_TRUE(o.config.faults.throttle);
+    EXPECT_TRUE(o.config.faults.throttle_receive) << "the line is throttled both ways";
     EXPECT_EQ(o.config.faults.hang_up_after, 30s);
     EXPECT_TRUE(o.quiet);
 }

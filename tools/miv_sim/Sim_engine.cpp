@@ -95,6 +95,16 @@ Sim_engine::Sim_engine(Sim_config config)
 void Sim_engine::receive(std::span<const std::uint8_t> bytes) {
     if (hung_up_)
         return;
+    if (!config_.faults.throttle_receive) {
+        parse(bytes);
+        return;
+    }
+    if (!inbound_.queue(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), now_, true))
+        log("receive queue full, " + std::to_string(bytes.size()) + " bytes lost");
+    parse(inbound_.take(now_));
+}
+
+void Sim_engine::parse(std::span<const std::uint8_t> bytes) {
     std::vector<Frame> frames;
     parser_.feed(bytes, frames);
     for (const Frame& frame : frames)
@@ -119,10 +129,12 @@ void Sim_engine::advance(std::chrono::microseconds elapsed) {
     if (hang_up.count() > 0 && now_ >= hang_up) {
         hung_up_ = true;
         line_.clear();
+        inbound_.clear();
         parser_.clear();
         log("hang up");
         return;
     }
+    parse(inbound_.take(now_));
     if (config_.text_every.count() > 0 && now_ >= next_text_) {
         next_text_ = now_ + config_.text_every;
         if (!config_.faults.silent)

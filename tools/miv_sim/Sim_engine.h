@@ -27,6 +27,7 @@ struct Sim_faults {
     unsigned garbage = 0;                  // this many stray bytes before every frame
     bool bad_write_status = false;         // block writes are answered with a failure and not stored
     bool throttle = false;                 // bytes leave at the 115200 line rate
+    bool throttle_receive = false;         // the terminal's bytes are taken at the 115200 line rate
     std::chrono::seconds hang_up_after{0}; // the line goes dead this long after start
 };
 
@@ -64,6 +65,8 @@ public:
     // The bytes that have gone out on the line by now.
     std::vector<std::uint8_t> take_output();
     std::size_t output_pending() const { return line_.pending(); }
+    // Bytes the terminal sent that a throttled line has not delivered yet.
+    std::size_t input_pending() const { return inbound_.pending(); }
     // What happened since the last call, one short line per frame.
     std::vector<std::string> take_log();
     // The frames taken from the terminal since the last call, as they came, when record_frames is set.
@@ -79,6 +82,7 @@ public:
     Sim_bootloader& bootloader() { return bootloader_; }
 
 private:
+    void parse(std::span<const std::uint8_t> bytes);
     void handle(const Frame& frame);
     bool answer(const Frame& frame, Framing framing);
     void answer_block(int block, bool write, std::span<const std::uint8_t> data, Framing framing);
@@ -92,6 +96,7 @@ private:
     Sim_config config_;
     Frame_parser parser_;
     Sim_line line_;
+    Sim_line inbound_; // the terminal's side of the line, used when its bytes are throttled
     Sim_signals signals_;
     Sim_bootloader bootloader_;
     Sim_stats stats_;

@@ -62,7 +62,11 @@ const std::map<std::string, Flag_action>& flags() {
         {"--silent", [](Sim_options& o) { o.config.faults.silent = true; }},
         {"--pings-only", [](Sim_options& o) { o.config.faults.pings_only = true; }},
         {"--bad-write-status", [](Sim_options& o) { o.config.faults.bad_write_status = true; }},
-        {"--throttle", [](Sim_options& o) { o.config.faults.throttle = true; }},
+        {"--throttle",
+         [](Sim_options& o) {
+             o.config.faults.throttle = true;
+             o.config.faults.throttle_receive = true;
+         }},
     };
     return table;
 }
@@ -172,7 +176,7 @@ Faults (counters count every frame the controller sends, from 1):
   --corrupt-every N    send every Nth frame with a wrong checksum
   --garbage N          send N stray bytes before every frame
   --bad-write-status   answer block writes with status 2 and store nothing
-  --throttle           send at the 115200 baud line rate
+  --throttle           send and receive at the 115200 baud line rate
   --hang-up-after S    hang the line up S seconds after start, then end
   --help               this text
 )";

@@ -63,8 +63,8 @@ void serve(Sim_pty& pty, Sim_engine& engine, bool quiet) {
     auto last = Clock::now();
     while (stop_requested == 0) {
         pollfd line{pty.fd(), static_cast<short>(POLLIN | (pty.has_held_output() ? POLLOUT : 0)), 0};
-        // A throttled line trickles out; look again soon while anything waits to go.
-        ::poll(&line, 1, engine.output_pending() > 0 ? 1 : 10);
+        // A throttled line trickles both ways; look again soon while anything is on its way.
+        ::poll(&line, 1, engine.output_pending() > 0 || engine.input_pending() > 0 ? 1 : 10);
         const auto now = Clock::now();
         engine.advance(std::chrono::duration_cast<std::chrono::microseconds>(now - last));
         last = now;
