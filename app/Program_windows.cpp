@@ -20,6 +20,8 @@ void Program_windows::bind() {
     globals_.progress.bind(&progress_win);
     globals_.counter.bind(&SDIAppForm.frame_counter());
     globals_.box.bind(&box);
+    trend_win = make_trend_view(SDIAppForm.trend_store, globals_.service.ini, globals_.box);
+    SDIAppForm.set_trend_view(trend_win.get());
 }
 
 Program_windows::~Program_windows() {

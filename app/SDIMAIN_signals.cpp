@@ -79,6 +79,7 @@ void TSDIAppForm::take_block() {
             signal_display.store_received(T_signal::from_bytes(bytes.data()), first + k);
         }
         signal_display.refresh_from_received();
+        signals_taken();
     }
 }
 
