@@ -13,8 +13,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <poll.h>
+#include <string>
 #include <vector>
 
 namespace {
@@ -34,6 +37,14 @@ void print(const char* what, const std::vector<double>& samples) {
                 f.median, f.p99, f.max);
 }
 
+// The main thread's own CPU time: on a shared machine a tick's wall time also counts the time the thread
+// waited for a core.
+double thread_cpu_us() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
+
 // An hour of samples at two a second before now, as after a long session.
 void fill_an_hour(ovex::Trend_store& store) {
     ovex::T_signaly set;
@@ -46,6 +57,13 @@ void fill_an_hour(ovex::Trend_store& store) {
                 static_cast<std::int16_t>(400 + (k / 20 + static_cast<std::size_t>(signal)) % 300));
         store.take(now - 500.0 * static_cast<double>(ovex::Trend_store::points_per_signal - k), set);
     }
+}
+
+std::string load_average() {
+    std::ifstream file("/proc/loadavg");
+    std::string line;
+    std::getline(file, line);
+    return line + "\n";
 }
 
 } // namespace
@@ -88,13 +106,17 @@ int main(int argc, char** argv) {
 
     std::vector<double> all;
     std::vector<double> with_reply;
+    std::vector<double> all_cpu;
     std::vector<double> between;
+    std::vector<double> between_cpu;
     for (std::size_t tick = 0; tick < ticks; ++tick) {
         reply_taken = false;
         const Clock::time_point start = Clock::now();
+        const double cpu_start = thread_cpu_us();
         program.form.Timer1Timer();
         const double micros = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
         if (tick >= warm_up_ticks) {
+            all_cpu.push_back(thread_cpu_us() - cpu_start);
             all.push_back(micros);
             if (reply_taken)
                 with_reply.push_back(micros);
@@ -105,9 +127,12 @@ int main(int argc, char** argv) {
         ::poll(&line, 1, 1);
         pty.pump(engine);
         const Clock::time_point loop = Clock::now();
+        const double loop_cpu = thread_cpu_us();
         QCoreApplication::processEvents();
-        if (tick >= warm_up_ticks)
+        if (tick >= warm_up_ticks) {
             between.push_back(std::chrono::duration<double, std::micro>(Clock::now() - loop).count());
+            between_cpu.push_back(thread_cpu_us() - loop_cpu);
+        }
     }
     const bool still_recording = program.form.recorder.recording();
     const std::size_t rows = program.form.recorder.rows();
@@ -117,13 +142,16 @@ int main(int argc, char** argv) {
                 ticks - warm_up_ticks, rows, still_recording ? "recording to the end" : "RECORDING STOPPED");
     print("all ticks", all);
     print("ticks that took a signal reply", with_reply);
+    print("all ticks, main thread CPU", all_cpu);
     print("event loop between ticks (redraws)", between);
+    print("event loop between ticks, CPU", between_cpu);
     if (with_reply.empty()) {
         std::fprintf(stderr, "trend_tick_bench: the controller never answered\n");
         return 1;
     }
     const double p99 = ovex::bench::spread_of(all).p99;
-    std::printf("tick p99 %.1f us (goal < %.0f us: %s)\n", p99, goal_p99_us,
-                p99 < goal_p99_us ? "met" : "MISSED");
+    std::printf("tick p99 %.1f us, main thread CPU p99 %.1f us (goal < %.0f us: %s); load average %s", p99,
+                ovex::bench::spread_of(all_cpu).p99, goal_p99_us, p99 < goal_p99_us ? "met" : "MISSED",
+                load_average().c_str());
     return p99 < goal_p99_us && still_recording ? 0 : 2;
 }
