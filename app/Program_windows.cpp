@@ -21,6 +21,8 @@ void Program_windows::bind() {
     globals_.counter.bind(&SDIAppForm.frame_counter());
     globals_.box.bind(&box);
     globals_.flash_transfer.set_observer(&SDIAppForm.transfer_observer());
+    trend_win = make_trend_view(SDIAppForm.trend_store, globals_.service.ini, globals_.box);
+    SDIAppForm.set_trend_view(trend_win.get());
 }
 
 Program_windows::~Program_windows() {

@@ -6,9 +6,12 @@
 #include "app/Qt_message_box.h"
 #include "app/SDIMAIN.h"
 #include "app/Signal_service.h"
+#include "app/Trend_view.h"
 #include "app/debug.h"
 #include "flash/Tprogress_win.h"
 #include "log/Tlog_win.h"
+
+#include <memory>
 
 namespace ovex {
 
@@ -34,6 +37,8 @@ public:
     Tlog_win log_win;
     Tprogress_win progress_win;
     TOknoDebug OknoDebug;
+    // Null in a build without Qt Charts.
+    std::unique_ptr<Trend_view> trend_win;
 
 private:
     void bind();

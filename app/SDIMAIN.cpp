@@ -94,6 +94,7 @@ TSDIAppForm::TSDIAppForm(Rudi1zed& service, Signal_service& signal_service, Mess
     build_menu();
     build_controls(client);
     build_dialogs();
+    build_trend_commands();
     connect_handlers();
     set_up_service_commands();
     move(0, 0);

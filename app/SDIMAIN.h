@@ -8,6 +8,8 @@
 #include "flash/Transfer_report.h"
 #include "link/Frame_counter.h"
 #include "log/Message_box.h"
+#include "signals/Signal_recorder.h"
+#include "signals/Trend_store.h"
 #include "signals/Tsignalypc.h"
 
 #include <QMainWindow>
@@ -26,12 +28,15 @@ class QFileDialog;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QMenuBar;
 class QPushButton;
 class QStatusBar;
 class QToolBar;
 
 namespace ovex {
+
+class Trend_view;
 
 // The main window: port choice and status, configuration file commands, the German switch, the live signal
 // display, the service commands, the template File/Edit/Help actions and the 10 ms timer that drives the
@@ -122,6 +127,22 @@ public:
     QFileDialog* OpenDialog;
     QFileDialog* SaveDialog;
 
+    // Beside the described window: recording the live signals to CSV and the trend (SDIMAIN_trend.cpp).
+    QMenu* SignalsMenu;
+    QAction* RecordSignals1;
+    QAction* Trend1 = nullptr;
+    QFileDialog* RecordDialog;
+    QLabel* record_note;
+    Signal_recorder recorder;
+    Trend_store trend_store;
+    // Adds the "Trend" command and the trend entries of a row name's menu; null leaves them out.
+    void set_trend_view(Trend_view* view);
+    // Runs a row name's menu at a screen position and gives the chosen entry; tests choose themselves.
+    using Menu_runner = std::function<QAction*(QMenu&, const QPoint&)>;
+    void set_menu_runner(Menu_runner runner) { run_menu_ = std::move(runner); }
+    // The menu of a signal row's name, as a right click shows it.
+    void name_menu(int signal, const QPoint& where);
+
     QMenuBar* MainMenu1;
     QAction* FileNew1;
     QAction* FileOpen1;
@@ -183,6 +204,15 @@ private:
     void FileSave1Execute();
     void FileExit1Execute();
     void HelpAbout1Execute();
+
+    // Recording and the trend (SDIMAIN_trend.cpp).
+    void build_trend_commands();
+    void RecordSignals1Execute(bool checked);
+    void start_recording();
+    void end_recording(bool write_failed);
+    void signals_taken();
+    Trend_view* trend_view_ = nullptr;
+    Menu_runner run_menu_;
 
     // The service commands (SDIMAIN_service.cpp).
     void set_up_service_commands();

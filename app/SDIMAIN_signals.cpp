@@ -100,6 +100,7 @@ void TSDIAppForm::take_block() {
         }
         signal_display.refresh_from_received();
         silent_ticks_ = 0;
+        signals_taken();
     }
 }
 

@@ -36,6 +36,12 @@ std::chrono::milliseconds Screenshot_run::limit_from_environment() {
     return std::chrono::seconds(ok && seconds > 0 ? seconds : 30);
 }
 
+std::chrono::milliseconds Screenshot_run::trend_time_from_environment() {
+    bool ok = false;
+    const int seconds = qEnvironmentVariableIntValue("OVEX_TREND_SECONDS", &ok);
+    return std::chrono::seconds(ok && seconds > 0 ? seconds : 20);
+}
+
 bool Screenshot_run::link_up() const {
     return globals_.link.link_state == link_open && !globals_.link.echo().empty() &&
            globals_.trace.received() >= wanted_frames;

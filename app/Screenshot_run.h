@@ -30,6 +30,9 @@ public:
     static QString folder_from_environment();
     // OVEX_SCREENSHOT_SECONDS, 30 when not set or not a number.
     static std::chrono::milliseconds limit_from_environment();
+    // OVEX_TREND_SECONDS, how long the trend window plots before its picture; 20 when not set or not a
+    // number.
+    static std::chrono::milliseconds trend_time_from_environment();
 
     bool link_up() const;
     // A further condition for the pictures, such as the windows showing the controller's values.

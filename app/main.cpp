@@ -28,12 +28,28 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<ovex::Screenshot_run> screenshots;
     if (const QString folder = ovex::Screenshot_run::folder_from_environment(); !folder.isEmpty()) {
+        std::vector<ovex::Screenshot_run::Shot> shots{{QStringLiteral("main"), &windows.SDIAppForm},
+                                                      {QStringLiteral("terminal"), &windows.log_win}};
+        // A demonstration of the trend: the signals named in OVEX_TREND_SIGNALS plotted for
+        // OVEX_TREND_SECONDS before the pictures are taken.
+        const QString trend_signals = qEnvironmentVariable("OVEX_TREND_SIGNALS");
+        const bool trend_shot = windows.trend_win != nullptr && !trend_signals.isEmpty();
+        if (trend_shot) {
+            windows.SDIAppForm.trend_store.choose_from_text(trend_signals.toStdString());
+            windows.trend_win->chosen_changed();
+            windows.trend_win->show_trend();
+            shots.emplace_back(QStringLiteral("trend"), windows.trend_win->widget());
+        }
+        const auto trend_time =
+            trend_shot ? ovex::Screenshot_run::trend_time_from_environment() : std::chrono::milliseconds(0);
         screenshots = std::make_unique<ovex::Screenshot_run>(
-            globals, folder,
-            std::vector<ovex::Screenshot_run::Shot>{{QStringLiteral("main"), &windows.SDIAppForm},
-                                                    {QStringLiteral("terminal"), &windows.log_win}},
-            windows.SDIAppForm, ovex::Screenshot_run::limit_from_environment());
-        screenshots->set_ready([&windows] { return windows.SDIAppForm.signal_display.has_both_blocks(); });
+            globals, folder, std::move(shots), windows.SDIAppForm,
+            ovex::Screenshot_run::limit_from_environment() + trend_time);
+        const auto started = std::chrono::steady_clock::now();
+        screenshots->set_ready([&windows, started, trend_time] {
+            return windows.SDIAppForm.signal_display.has_both_blocks() &&
+                   std::chrono::steady_clock::now() - started >= trend_time;
+        });
     }
     const int result = application.exec();
     return screenshots ? screenshots->exit_code() : result;

@@ -2,9 +2,11 @@
 # Installs what is missing, builds, and starts the simulated controller on a pseudo-terminal published as COM7
 # in a private ports folder, with the terminal connected to it.
 #
+# The simulated controller runs its small heating plant (--dynamics), so the signals move as in a boiler room.
 # With a display the windows stay open until the main window is closed. Without one the terminal runs on a
-# virtual display until the link is up and frames are traced, saves screenshots of its main and terminal
-# windows into build/screenshots/ and ends; the exit code tells whether that worked.
+# virtual display until the link is up and frames are traced, lets the trend window plot a few of the plant's
+# signals for OVEX_TREND_SECONDS (default 20), saves screenshots of its main, terminal and trend windows into
+# build/screenshots/ and ends; the exit code tells whether that worked.
 #   OVEX_RUN_SECONDS   how long the headless run may take to connect (default 30)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -39,7 +41,7 @@ stop_simulator() {
 trap stop_simulator EXIT
 
 echo "== starting the simulated controller as COM7 (log: $run_dir/miv-sim.log)"
-"$simulator" --ports-dir "$ports" --port COM7 >"$run_dir/miv-sim.log" 2>&1 &
+"$simulator" --ports-dir "$ports" --port COM7 --dynamics >"$run_dir/miv-sim.log" 2>&1 &
 sim_pid=$!
 for _ in $(seq 100); do
     [ -e "$ports/COM7" ] && break
@@ -67,11 +69,15 @@ fi
 
 shots=build/screenshots
 seconds=${OVEX_RUN_SECONDS:-30}
-rm -f "$shots"/main.png "$shots"/terminal.png
-echo "== no display: running the terminal on a virtual display for at most $seconds s"
+trend_seconds=${OVEX_TREND_SECONDS:-20}
+# Boiler flow and return, zone 1 flow and its set point, outdoor; the burner and the zone 1 mixing servo.
+trend_signals=5,6,1,59,3,61,43,42
+rm -f "$shots"/main.png "$shots"/terminal.png "$shots"/trend.png
+echo "== no display: running the terminal on a virtual display for at most $((seconds + trend_seconds)) s"
 status=0
 OVEX_SCREENSHOT_DIR=$shots OVEX_SCREENSHOT_SECONDS=$seconds QT_QPA_PLATFORM=xcb \
-    timeout --kill-after=5 $((seconds + 30)) \
+    OVEX_TREND_SIGNALS=$trend_signals OVEX_TREND_SECONDS=$trend_seconds \
+    timeout --kill-after=5 $((seconds + trend_seconds + 30)) \
     xvfb-run --auto-servernum --server-args="-screen 0 1920x1080x24" "$terminal" || status=$?
 if [ "$status" -ne 0 ]; then
     echo "The terminal did not connect to the simulated controller (exit $status). Simulator log:" >&2
@@ -86,4 +92,8 @@ for shot in main terminal; do
 done
 echo "== the terminal connected to the simulated controller; frames it saw:"
 head -n 8 "$run_dir/miv-sim.log"
-echo "== screenshots: $shots/main.png $shots/terminal.png"
+if [ -s "$shots/trend.png" ]; then
+    echo "== screenshots: $shots/main.png $shots/terminal.png $shots/trend.png"
+else
+    echo "== screenshots: $shots/main.png $shots/terminal.png (built without Qt Charts: no trend window)"
+fi

@@ -112,6 +112,29 @@ void Tsignalypc::build_row(QWidget* owner, int signal, int x, int& y, bool germa
     row->configure_as_signal(true, &shown_[signal], signal_name(signal, german));
     row->show();
     y = row->next_top();
+    if (name_menu_)
+        offer_name_menu(signal);
+}
+
+void Tsignalypc::set_name_menu(Name_menu menu) {
+    const bool first = !name_menu_;
+    name_menu_ = std::move(menu);
+    if (!first || !name_menu_)
+        return;
+    for (int signal = 0; signal < signal_count; ++signal) {
+        if (rows_[static_cast<std::size_t>(signal)] != nullptr)
+            offer_name_menu(signal);
+    }
+}
+
+void Tsignalypc::offer_name_menu(int signal) {
+    QLabel* name = rows_[static_cast<std::size_t>(signal)]->name_label;
+    name->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(name, &QWidget::customContextMenuRequested, name,
+                     [this, signal, name](const QPoint& at) {
+                         if (name_menu_)
+                             name_menu_(signal, name->mapToGlobal(at));
+                     });
 }
 
 void Tsignalypc::relabel(bool german, bool compact) {

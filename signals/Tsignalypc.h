@@ -4,8 +4,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 class QLabel;
+class QPoint;
 class QWidget;
 
 namespace ovex {
@@ -34,6 +36,10 @@ public:
 
     // Panels and rows on owner, which owns them; client_height is not used.
     void build(QWidget* owner, int left, int top, bool german, int client_height, bool compact);
+    // A right click on a row's name calls menu with the signal and the screen position; rows built later
+    // get it too. Until it is set, a name has no menu of its own.
+    using Name_menu = std::function<void(int signal, const QPoint& where)>;
+    void set_name_menu(Name_menu menu);
     // Names and captions in the chosen language; nothing before the build.
     void relabel(bool german, bool compact);
 
@@ -63,6 +69,7 @@ public:
 
 private:
     void build_row(QWidget* owner, int signal, int x, int& y, bool german, bool compact);
+    void offer_name_menu(int signal);
 
     T_signaly shown_;
     T_signaly received_;
@@ -71,6 +78,7 @@ private:
     bool built_ = false;
     std::array<QLabel*, panel_count> panels_{};
     std::array<bool, 2> block_stored_{};
+    Name_menu name_menu_;
 };
 
 } // namespace ovex

@@ -36,6 +36,7 @@ TEST(Sim_options, every_switch_reaches_the_config) {
                                     "9",
                                     "--bad-write-status",
                                     "--throttle",
+                                    "--dynamics",
                                     "--hang-up-after",
                                     "30",
                                     "--quiet"});
@@ -57,6 +58,7 @@ TEST(Sim_options, every_switch_reaches_the_config) {
     EXPECT_TRUE(o.config.faults.bad_write_status);
     EXPECT_TRUE(o.config.faults.throttle);
     EXPECT_TRUE(o.config.faults.throttle_receive) << "the line is throttled both ways";
+    EXPECT_TRUE(o.config.dynamics);
     EXPECT_EQ(o.config.faults.hang_up_after, 30s);
     EXPECT_TRUE(o.quiet);
 }
@@ -68,6 +70,7 @@ TEST(Sim_options, defaults_take_the_ports_folder_from_the_environment) {
     EXPECT_EQ(r.options.port_name, "");
     EXPECT_FALSE(r.options.config.faults.silent);
     EXPECT_FALSE(r.options.config.faults.pings_only);
+    EXPECT_FALSE(r.options.config.dynamics);
     EXPECT_EQ(r.options.config.text_every, 30s);
     EXPECT_EQ(parse({"--ports-dir", "/mine"}).options.ports_dir, "/mine");
 }

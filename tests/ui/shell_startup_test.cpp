@@ -206,15 +206,18 @@ TEST_F(Startup, actions_carry_captions_shortcuts_and_both_hint_parts) {
         EXPECT_EQ(row.action->statusTip(), row.status) << row.caption;
     }
     const QList<QAction*> bar = f.ToolBar1->actions();
-    ASSERT_EQ(bar.size(), 7);
+    // The described seven, then the recording added beside them.
+    ASSERT_EQ(bar.size(), 9);
     EXPECT_EQ(bar[0], f.FileNew1);
     EXPECT_TRUE(bar[3]->isSeparator());
     EXPECT_EQ(bar[6], f.EditPaste1);
+    EXPECT_TRUE(bar[7]->isSeparator());
+    EXPECT_EQ(bar[8], f.RecordSignals1);
     QStringList menus;
     for (QAction* menu : f.MainMenu1->actions())
         menus << menu->text() + "|" + menu->statusTip();
-    EXPECT_EQ(menus,
-              (QStringList{"&File|File related commands", "&Edit|Edit commands", "&Help|Help topics"}));
+    EXPECT_EQ(menus, (QStringList{"&File|File related commands", "&Edit|Edit commands", "&Help|Help topics",
+                                  "&Signals|Recording and trend of the live signals"}));
 
     f.show();
     ASSERT_TRUE(f.FileSave1->showStatusText(&f));

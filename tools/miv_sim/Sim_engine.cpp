@@ -90,7 +90,10 @@ std::string command_name(std::uint8_t command) {
 }
 
 Sim_engine::Sim_engine(Sim_config config)
-    : config_(std::move(config)), signals_(config_.scheme), next_text_(config_.text_every) {}
+    : config_(std::move(config)), signals_(config_.scheme), next_text_(config_.text_every) {
+    if (config_.dynamics)
+        signals_.enable_dynamics();
+}
 
 void Sim_engine::receive(std::span<const std::uint8_t> bytes) {
     if (hung_up_)
@@ -123,6 +126,7 @@ bool Sim_engine::burst(std::size_t count) {
 void Sim_engine::advance(std::chrono::microseconds elapsed) {
     if (elapsed.count() > 0)
         now_ += elapsed;
+    signals_.advance(now_);
     if (hung_up_)
         return;
     const auto hang_up = config_.faults.hang_up_after;

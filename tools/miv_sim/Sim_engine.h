@@ -37,6 +37,7 @@ struct Sim_config {
     std::uint16_t scheme = 12;
     std::chrono::seconds text_every{30}; // own text frames; 0: never
     bool record_frames = false;          // keep every frame taken from the terminal for take_frames
+    bool dynamics = false;               // a small heating plant drives some signals (Sim_plant)
     Sim_faults faults;
 };
 

@@ -67,6 +67,7 @@ const std::map<std::string, Flag_action>& flags() {
              o.config.faults.throttle = true;
              o.config.faults.throttle_receive = true;
          }},
+        {"--dynamics", [](Sim_options& o) { o.config.dynamics = true; }},
     };
     return table;
 }
@@ -168,6 +169,8 @@ Ctrl+C or SIGTERM ends it and removes COMn.
   --address HEX        the controller's 16-byte address, 32 hex digits
   --text-every S       send a text frame every S seconds, 0 never (default 30)
   --quiet              print nothing per frame
+  --dynamics           a small heating plant: boiler temperature following its burner, mixing valve
+                       toward its set point, outdoor temperature drifting (for demonstrations)
 
 Faults (counters count every frame the controller sends, from 1):
   --silent             receive, answer nothing

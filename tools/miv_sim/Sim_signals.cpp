@@ -160,6 +160,8 @@ T_signal Sim_signals::live(int index, std::chrono::microseconds now) const {
         record.set_state(state_nepr);
     } else if (index == scheme_signal) {
         record.set_value(static_cast<std::int16_t>(scheme_));
+    } else if (const auto driven = plant_ ? plant_->value(index) : std::nullopt) {
+        record.set_value(*driven);
     } else if (kind == kind_onoff) {
         record.set_value(switched(switching_of(index), ms) ? 1 : 0);
     } else if (const auto drift = drift_of(index)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "signals/T_signaly.h"
+#include "tools/miv_sim/Sim_plant.h"
 
 #include <array>
 #include <chrono>
@@ -28,6 +29,15 @@ public:
     // force byte releases that signal. Only whole records are taken. Returns how many records were forced.
     int take_write(int block, std::span<const std::uint8_t> data);
 
+    // From now on the plant's signals follow a small heating plant instead of their fixed drift.
+    void enable_dynamics() { plant_.emplace(); }
+    // Moves the plant on, when there is one.
+    void advance(std::chrono::microseconds now) {
+        if (plant_)
+            plant_->advance(now);
+    }
+    const std::optional<Sim_plant>& plant() const { return plant_; }
+
     bool forced(int index) const { return forced_.at(static_cast<std::size_t>(index)).has_value(); }
     std::uint16_t scheme() const { return scheme_; }
 
@@ -36,6 +46,7 @@ private:
 
     std::uint16_t scheme_;
     std::array<std::optional<T_signal>, signal_count> forced_{};
+    std::optional<Sim_plant> plant_;
 };
 
 // Signals with a fixed role in the simulated plant.
