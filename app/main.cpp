@@ -1,6 +1,7 @@
 // ovex-terminal: the service terminal for the heating controller.
 #include "app/Global_objects.h"
 #include "app/Locale_binding.h"
+#include "app/Program_fonts.h"
 #include "app/Program_windows.h"
 #include "app/Screenshot_run.h"
 
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("OVEX terminal"));
     ovex::bind_decimal_separator(QLocale());
+    ovex::load_program_fonts();
 
     ovex::Program_windows windows(globals);
     QObject::connect(&windows.SDIAppForm, &ovex::TSDIAppForm::closed, &application, &QCoreApplication::quit);
