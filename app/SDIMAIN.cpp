@@ -87,7 +87,9 @@ TSDIAppForm::TSDIAppForm(Rudi1zed& service, Signal_service& signal_service, Mess
     setWindowTitle(QStringLiteral("OVEX terminal"));
     setFont(font_of("System", 13));
     auto* client = new QWidget(this);
-    client->setFixedSize(client_width, client_height);
+    // The designed size is the size at start and the least; a larger window shows the controls where they
+    // are, and what lies past the designed edge as well.
+    client->setMinimumSize(client_width, client_height);
     setCentralWidget(client);
 
     build_actions();
