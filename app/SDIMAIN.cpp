@@ -98,6 +98,9 @@ TSDIAppForm::TSDIAppForm(Rudi1zed& service, Signal_service& signal_service, Mess
     build_dialogs();
     connect_handlers();
     set_up_service_commands();
+    // Sized before it is placed: a window that its show sizes is then placed by its client area, which puts
+    // the title bar above the screen on X11. Placed before it is shown, its frame goes to left 0, top 0.
+    resize(minimumSizeHint());
     move(0, 0);
 
     Timer1.setTimerType(Qt::PreciseTimer);

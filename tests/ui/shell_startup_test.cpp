@@ -190,11 +190,14 @@ TEST_F(Startup, controls_sit_where_designed) {
 TEST_F(Startup, the_main_window_starts_at_its_designed_size_and_can_only_grow) {
     start();
     TSDIAppForm& f = form();
+    // Sized before its show, which would otherwise size it and place it by its client area on X11.
+    EXPECT_TRUE(f.testAttribute(Qt::WA_Resized));
+    const QSize designed = f.size();
     f.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
     QWidget* client = f.centralWidget();
     EXPECT_EQ(client->size(), QSize(1216, 700));
-    const QSize designed = f.size();
+    EXPECT_EQ(f.size(), designed);
     QList<QWidget*> controls = client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     std::vector<QRect> places;
     for (const QWidget* control : controls)
