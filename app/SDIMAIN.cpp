@@ -87,7 +87,9 @@ TSDIAppForm::TSDIAppForm(Rudi1zed& service, Signal_service& signal_service, Mess
     setWindowTitle(QStringLiteral("OVEX terminal"));
     setFont(font_of("System", 13));
     auto* client = new QWidget(this);
-    client->setFixedSize(client_width, client_height);
+    // The designed size is the size at start and the least; a larger window shows the controls where they
+    // are, and what lies past the designed edge as well.
+    client->setMinimumSize(client_width, client_height);
     setCentralWidget(client);
 
     build_actions();
@@ -97,6 +99,9 @@ TSDIAppForm::TSDIAppForm(Rudi1zed& service, Signal_service& signal_service, Mess
     build_trend_commands();
     connect_handlers();
     set_up_service_commands();
+    // Sized before it is placed: a window that its show sizes is then placed by its client area, which puts
+    // the title bar above the screen on X11. Placed before it is shown, its frame goes to left 0, top 0.
+    resize(minimumSizeHint());
     move(0, 0);
 
     Timer1.setTimerType(Qt::PreciseTimer);

@@ -1,6 +1,7 @@
 // ovex-terminal: the service terminal for the heating controller.
 #include "app/Global_objects.h"
 #include "app/Locale_binding.h"
+#include "app/Program_fonts.h"
 #include "app/Program_icon.h"
 #include "app/Program_windows.h"
 #include "app/Screenshot_run.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     // Ties the windows to the installed desktop entry, whose icon the desktop then shows.
     QGuiApplication::setDesktopFileName(QStringLiteral("ovex-terminal"));
     ovex::bind_decimal_separator(QLocale());
+    ovex::load_program_fonts();
 
     ovex::Program_windows windows(globals);
     QObject::connect(&windows.SDIAppForm, &ovex::TSDIAppForm::closed, &application, &QCoreApplication::quit);

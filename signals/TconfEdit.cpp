@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QPalette>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -172,6 +173,9 @@ void TconfEdit::configure_as_signal(bool editable, T_signal* record, const QStri
     editable_ = editable;
     record_ = record;
     name_label->setText(name);
+    // Like the toolkit's labels, it grows with its text: 200 pixels are the least, and the longest names in
+    // the wide "System" face need more; the next column starts far enough to the right.
+    name_label->resize(std::max(label_width, name_label->sizeHint().width()), small_height);
 }
 
 void TconfEdit::show() {

@@ -7,6 +7,7 @@ ovex_packages=(
     clang-format
     clang-14 libclang-rt-14-dev
     qt6-base-dev qt6-charts-dev qt6-qpa-plugins libgl-dev xvfb xauth
+    fonts-wine fonts-liberation
 )
 
 # The Windows cross build and Wine, for scripts/test_windows.sh.

@@ -48,9 +48,10 @@ protected:
         return Bytes(globals->flash.at(address), globals->flash.at(address) + count);
     }
 
-    // Written with the erased tail the window adds: up to the end of the last used page, plus 0x200.
+    // Written with the erased tail the window adds: the end of the page of the byte after the last used one
+    // (so a firmware that ends on a page's last byte takes the next page too), plus 0x200.
     static std::uint32_t written_end(std::size_t firmware_size) {
-        return ((firmware_start + static_cast<std::uint32_t>(firmware_size) - 1) | 0xFF) + 0x200;
+        return ((firmware_start + static_cast<std::uint32_t>(firmware_size)) | 0xFF) + 0x200;
     }
 
     Recording_trace trace;
@@ -71,6 +72,9 @@ TEST_F(Transfer_e2e, FirmwareFilesMadeBySrecCatAreWrittenAndThenVerifyWithoutAMe
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         box.shown.clear();
+        // Memory that is not erased, so an erased tail must have been written to show.
+        auto memory = engine.bootloader().memory();
+        std::fill(memory.begin(), memory.end(), 0xA5);
         const Bytes firmware = firmware_bytes(c.size, seed++);
         chosen_file = QString::fromStdString(firmware_file(firmware, c.format, c.name));
         run_command(form().wr_firmware_btn);
@@ -80,6 +84,7 @@ TEST_F(Transfer_e2e, FirmwareFilesMadeBySrecCatAreWrittenAndThenVerifyWithoutAMe
         EXPECT_EQ(controller_bytes(firmware_start + static_cast<std::uint32_t>(c.size),
                                    end - firmware_start - static_cast<std::uint32_t>(c.size)),
                   Bytes(end - firmware_start - c.size, 0xFF));
+        EXPECT_EQ(controller_bytes(end, 0x100), Bytes(0x100, 0xA5)) << "written past the window";
 
         run_command(form().verifi_firmware_btn);
         EXPECT_TRUE(box.shown.empty()) << "the controller holds the file";

@@ -2,6 +2,7 @@
 #include "support/recording_message_box.h"
 #include "support/temp_dir.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -26,7 +27,11 @@ protected:
     Bytes bytes_at(std::uint32_t address, std::uint32_t count) const {
         return Bytes(flash.at(address), flash.at(address) + count);
     }
-    bool untouched() const { return flash.used_end(0) == 0xFF && *flash.at(0) == 0xFF; }
+    // Every byte of the image erased.
+    bool untouched() const {
+        return std::all_of(flash.at(0), flash.at(0) + T_flash::image_size,
+                           [](std::uint8_t b) { return b == 0xFF; });
+    }
 
     test::Temp_dir dir;
     test::Recording_message_box box;

@@ -1,5 +1,6 @@
 #include "tests/link/codec_fixture.h"
 
+#include <algorithm>
 #include <numeric>
 
 namespace ovex {
@@ -197,8 +198,16 @@ TEST_F(Receive, EchoAnswerFillsTheStartOfTheEchoText) {
 TEST_F(Receive, LongEchoAnswerIsCutToTheField) {
     test::Address address{};
     address.fill(0x22);
+    // The address field follows the echo text and is filled from the same frame, so its final bytes hide an
+    // overrun: it is looked at before every byte the codec reads.
+    int overrun_seen = 0;
+    port_.on_peek = [&] {
+        overrun_seen += static_cast<int>(std::count(link_.address.begin(), link_.address.end(), 'E'));
+    };
     receive(make_frame(4, Bytes(277, 'E'), address));
+    port_.on_peek = nullptr;
 
+    EXPECT_EQ(overrun_seen, 0) << "echo text was copied past its field";
     EXPECT_EQ(link_.echo(), std::string(256, 'E')) << "the reader stops at the end of the field";
     EXPECT_EQ(link_.address, address);
     EXPECT_EQ(link_.baud, 115200u);

@@ -35,6 +35,8 @@ public:
     std::uint8_t rx_peek(std::uint32_t offset) const override {
         if (offset >= ring.count())
             ++stray_reads;
+        if (on_peek)
+            on_peek();
         return ring.peek(offset);
     }
     void rx_discard(std::uint32_t count) override {
@@ -96,6 +98,8 @@ public:
     std::uint64_t discarded = 0;
     mutable std::uint32_t stray_reads = 0;
 
+    // Called at every byte read, so a test can look at the reader between its reads.
+    std::function<void()> on_peek;
     // Called with every block written, as a controller would hear it.
     std::function<void(const std::vector<std::uint8_t>&)> on_write;
     std::set<std::string> present;

@@ -1,5 +1,6 @@
 #include "tests/ui/shell_fixture.h"
 
+#include "signals/TconfEdit.h"
 #include "tests/ui/modal_answer.h"
 
 #include <QAction>
@@ -60,6 +61,15 @@ TEST_F(Startup, first_run_without_settings_shows_german_and_creates_the_file_onl
     EXPECT_FALSE(terminal.psat_hlavicky->isChecked());
     EXPECT_TRUE(terminal.jen_prijem->isChecked());
     EXPECT_FALSE(terminal.StandardOFF->isChecked());
+
+    // The program's own show opens three windows; the about box and the progress window wait for their
+    // commands.
+    windows->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form().isVisible());
+    EXPECT_TRUE(terminal.isVisible());
+    EXPECT_TRUE(windows->OknoDebug.isVisible());
+    EXPECT_FALSE(windows->AboutBox.isVisible());
     EXPECT_FALSE(windows->progress_win.isVisible());
 
     end_program();
@@ -173,6 +183,38 @@ TEST_F(Startup, controls_sit_where_designed) {
     No_signal_service none;
     Program_windows running(running_globals, none);
     EXPECT_TRUE(running.SDIAppForm.Timer1.isActive());
+}
+
+// The designed client area is the size at start and the least; a larger window keeps every control where
+// it was and shows what lies past the designed right edge (the second column of the signal display).
+TEST_F(Startup, the_main_window_starts_at_its_designed_size_and_can_only_grow) {
+    start();
+    TSDIAppForm& f = form();
+    // Sized before its show, which would otherwise size it and place it by its client area on X11.
+    EXPECT_TRUE(f.testAttribute(Qt::WA_Resized));
+    const QSize designed = f.size();
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    QWidget* client = f.centralWidget();
+    EXPECT_EQ(client->size(), QSize(1216, 700));
+    EXPECT_EQ(f.size(), designed);
+    QList<QWidget*> controls = client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    std::vector<QRect> places;
+    for (const QWidget* control : controls)
+        places.push_back(control->geometry());
+    const QLabel* last_info = f.signal_display.row(89)->name_label;
+    EXPECT_GT(last_info->geometry().right(), client->width()) << "cut at the designed size";
+
+    f.resize(designed - QSize(200, 100));
+    EXPECT_EQ(f.size(), designed);
+    EXPECT_EQ(client->size(), QSize(1216, 700));
+
+    f.resize(designed + QSize(300, 200));
+    EXPECT_EQ(client->size(), QSize(1516, 900));
+    EXPECT_LT(last_info->geometry().right(), client->width());
+    for (std::size_t index = 0; index < places.size(); ++index)
+        EXPECT_EQ(controls[static_cast<qsizetype>(index)]->geometry(), places[index])
+            << qPrintable(controls[static_cast<qsizetype>(index)]->metaObject()->className());
 }
 
 TEST_F(Startup, actions_carry_captions_shortcuts_and_both_hint_parts) {

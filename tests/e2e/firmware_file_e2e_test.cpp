@@ -1,0 +1,101 @@
+// "Write firmware" and "Verifi firmware" with a firmware file that does not load, and with the dialog
+// cancelled, through the real main window against the simulated controller.
+#include "tests/e2e/program_on_com7.h"
+
+#include "tests/link/link_fakes.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileDialog>
+#include <QPushButton>
+#include <QTest>
+
+#include <algorithm>
+
+namespace ovex::test {
+namespace {
+
+using Shown = Recording_message_box::Shown;
+
+const Shown read_error_box{Message_kind::error, "File read error occurred!"};
+const Shown data_error_box{Message_kind::plain, "CHYBA DAT"};
+// The controller's memory before each case: neither erased nor what any file holds.
+constexpr std::uint8_t controller_fill = 0x00;
+
+class Firmware_file_e2e : public Program_on_com7 {
+protected:
+    void SetUp() override {
+        Program_on_com7::SetUp();
+        if (!HasFatalFailure())
+            connect_shown(trace);
+    }
+
+    Recording_trace trace;
+};
+
+enum class Answer { missing_file, bad_line_after_records, cancel };
+
+struct Case {
+    const char* name;
+    QPushButton* TSDIAppForm::*button;
+    Answer answer;
+    bool starts;
+    std::vector<Shown> boxes;
+};
+
+TEST_F(Firmware_file_e2e, a_file_that_fails_to_load_is_never_written_yet_verified_and_cancel_starts_nothing) {
+    const Case cases[] = {
+        {"write, missing file", &TSDIAppForm::wr_firmware_btn, Answer::missing_file, false, {read_error_box}},
+        {"write, bad line after records",
+         &TSDIAppForm::wr_firmware_btn,
+         Answer::bad_line_after_records,
+         false,
+         {read_error_box}},
+        {"write, cancelled", &TSDIAppForm::wr_firmware_btn, Answer::cancel, false, {}},
+        {"verify, missing file",
+         &TSDIAppForm::verifi_firmware_btn,
+         Answer::missing_file,
+         true,
+         {read_error_box, data_error_box}},
+        {"verify, bad line after records",
+         &TSDIAppForm::verifi_firmware_btn,
+         Answer::bad_line_after_records,
+         true,
+         {read_error_box, data_error_box}},
+        {"verify, cancelled", &TSDIAppForm::verifi_firmware_btn, Answer::cancel, false, {}},
+    };
+    // Good records first: the load stops at the line after them, with those bytes in the image.
+    const std::string loaded_part = firmware_file(firmware_bytes(0x100, 4), {"-intel"}, "part.hex");
+    const std::string broken = (dir / "broken.hex").string();
+    write_file(broken, read_file(loaded_part) + "not a record\n");
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        box.shown.clear();
+        auto memory = engine.bootloader().memory();
+        std::fill(memory.begin(), memory.end(), controller_fill);
+        const std::optional<QString> chosen =
+            c.answer == Answer::cancel ? std::nullopt
+            : c.answer == Answer::missing_file
+                ? std::optional<QString>(QString::fromStdString((dir / "gone.hex").string()))
+                : std::optional<QString>(QString::fromStdString(broken));
+        int dialogs = 0;
+        form().set_dialog_runner([&](QFileDialog&) {
+            ++dialogs;
+            return chosen;
+        });
+
+        QTest::mouseClick(form().*c.button, Qt::LeftButton);
+        EXPECT_EQ(dialogs, 1);
+        EXPECT_EQ(busy(), c.starts);
+        EXPECT_EQ(windows->progress_win.isVisible(), c.starts);
+        ASSERT_TRUE(tick_until([&] { return !busy(); }, 1000));
+        run_ticks(20);
+        EXPECT_EQ(box.shown, c.boxes);
+        EXPECT_EQ(controller_bytes(firmware_start, 0x400), Bytes(0x400, controller_fill))
+            << "nothing written";
+    }
+}
+
+} // namespace
+} // namespace ovex::test

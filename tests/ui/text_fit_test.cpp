@@ -1,0 +1,110 @@
+// Every caption and signal name against the room its control gives it, with the fonts the program loads.
+#include "tests/ui/shell_fixture.h"
+
+#include <QCheckBox>
+#include <QFontInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <map>
+
+namespace ovex::test {
+namespace {
+
+// Where the text is drawn in the control, in the control's own coordinates.
+QRect text_area(const QWidget& control) {
+    if (const auto* button = qobject_cast<const QPushButton*>(&control)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        return button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    }
+    if (const auto* box = qobject_cast<const QCheckBox*>(&control)) {
+        QStyleOptionButton option;
+        option.initFrom(box);
+        option.text = box->text();
+        return box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+    }
+    const auto& label = static_cast<const QLabel&>(control);
+    const int margin = label.margin() + std::max(label.indent(), 0);
+    return label.contentsRect().adjusted(margin, 0, -margin, 0);
+}
+
+QString text_of(const QWidget& control) {
+    if (const auto* button = qobject_cast<const QAbstractButton*>(&control))
+        return button->text();
+    return static_cast<const QLabel&>(control).text();
+}
+
+// The width the text can show in: its area, cut where the parent ends.
+int room_of(const QWidget& control) {
+    const QRect area = text_area(control).translated(control.pos());
+    const int right = std::min(area.right() + 1, control.parentWidget()->width());
+    return std::max(0, right - std::max(area.left(), 0));
+}
+
+// What does not fit, keyed by window and text: "needs N px, has M px".
+using Misfits = std::map<QString, QString>;
+
+void measure(const QWidget& window, Misfits& misfits) {
+    QList<QWidget*> controls;
+    for (QWidget* control : window.findChildren<QWidget*>()) {
+        // Tool buttons show their images only.
+        if (control->window() == &window && control->isVisibleTo(&window) &&
+            qobject_cast<QToolButton*>(control) == nullptr &&
+            (qobject_cast<QAbstractButton*>(control) != nullptr || qobject_cast<QLabel*>(control) != nullptr))
+            controls << control;
+    }
+    for (const QWidget* control : controls) {
+        const QString text = text_of(*control);
+        if (text.isEmpty())
+            continue;
+        const int needs = control->fontMetrics().horizontalAdvance(text);
+        const int has = room_of(*control);
+        if (needs > has)
+            misfits[window.windowTitle() + ": \"" + text + "\""] =
+                QStringLiteral("needs %1 px, has %2 px").arg(needs).arg(has);
+    }
+}
+
+std::string listed(const Misfits& misfits) {
+    std::string text;
+    for (const auto& [where, how] : misfits)
+        text += (where + " " + how + "\n").toStdString();
+    return text;
+}
+
+// The program's windows at their designed sizes.
+class Text_fit : public Shell_test {};
+
+TEST_F(Text_fit, every_caption_and_signal_name_fits_its_control_in_both_languages) {
+    start();
+    windows->show();
+    Misfits misfits;
+    for (const bool german : {true, false}) {
+        if (form().german() != german)
+            QTest::mouseClick(form().nemecke_texty, Qt::LeftButton);
+        ASSERT_EQ(form().german(), german);
+        measure(form(), misfits);
+    }
+    measure(windows->OknoDebug, misfits);
+    measure(windows->log_win, misfits);
+    Tprogress_win& progress = windows->progress_win;
+    for (const char* caption : {"Reading from the device", "Writing to the device", "CHYBA DAT"}) {
+        progress.show(caption, 100, false);
+        progress.update(0);
+        measure(progress, misfits);
+    }
+
+    // Without the metric-compatible faces the names fall back to wider ones; the list says what that cuts.
+    if (QFontInfo(QFont(QStringLiteral("Tahoma"))).family() != QStringLiteral("Tahoma"))
+        GTEST_SKIP() << "no Tahoma on this system (fonts-wine); cut with the fallbacks:\n" << listed(misfits);
+    EXPECT_TRUE(misfits.empty()) << listed(misfits);
+}
+
+} // namespace
+} // namespace ovex::test
