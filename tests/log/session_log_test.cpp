@@ -11,6 +11,13 @@
 namespace ovex {
 namespace {
 
+// A disk that is always full, where the system has one.
+#ifdef _WIN32
+constexpr bool may_have_dev_full = false;
+#else
+constexpr bool may_have_dev_full = true;
+#endif
+
 constexpr Log_time morning{2026, 12, 16, 9, 5, 3, 42};
 
 Log_time at(int hour, int minute, int second, int millisecond, int day = 16) {
@@ -194,7 +201,7 @@ TEST_F(Session_log_file, NoFolderToWriteInStopsTheLogAndSaysWhere) {
 }
 
 TEST_F(Session_log_file, AFullDiskStopsTheLogOnce) {
-    if (!std::filesystem::exists("/dev/full"))
+    if (!may_have_dev_full || !std::filesystem::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full on this system";
     std::filesystem::create_directories(logs);
     Session_log log({logs});

@@ -35,6 +35,13 @@ using test::Bytes;
 using test::hex_of;
 using test::make_frame;
 
+// A disk that is always full, where the system has one.
+#ifdef _WIN32
+constexpr bool may_have_dev_full = false;
+#else
+constexpr bool may_have_dev_full = true;
+#endif
+
 // Lets the window's events run until done holds or the deadline passes.
 bool wait_for(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -105,8 +112,11 @@ protected:
                        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation).toStdString()) /
                    "logs";
     }
+    // Where the data folder is not the test's own (Windows), the test's traces go with it.
     void TearDown() override {
         window.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(fallback, ignored);
         qunsetenv("XDG_DATA_HOME");
     }
 
@@ -532,7 +542,7 @@ TEST_F(Log_file_window, AFileThatCannotBeWrittenTellsOnceAndUnchecksTheBox) {
 
 // A disk that fills while logging: the flush fails once, and the lines that keep coming ask nothing.
 TEST_F(Log_file_window, AFullDiskWhileLoggingTellsOnce) {
-    if (!std::filesystem::exists("/dev/full"))
+    if (!may_have_dev_full || !std::filesystem::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full on this system";
     make_bound();
     set_box(window->log_file, true);
