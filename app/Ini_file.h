@@ -32,7 +32,7 @@ public:
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
     // Decimal, or hexadecimal after "0x"; text that is not a number gives fallback.
     std::int32_t ReadInteger(const std::string& section, const std::string& key, std::int32_t fallback) const;
-    void WriteInteger(const std::string& section, const std::string& key, std::int32_t value);
+    void WriteInteger(const std::string& section, const std::string& key, std::int32_t value) override;
     // Read as an integer, any non-zero value is true; written as "1" or "0".
     bool ReadBool(const std::string& section, const std::string& key, bool fallback) const;
     void WriteBool(const std::string& section, const std::string& key, bool value);
@@ -44,7 +44,7 @@ public:
     // main_win/level as read at start (default 5); nothing changes it.
     std::int32_t level() const { return level_; }
     bool loaded() const { return ini_ != nullptr; }
-    const std::string& path() const { return path_; }
+    const std::string& path() const override { return path_; }
 
 private:
     struct Ini;

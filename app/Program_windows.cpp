@@ -16,6 +16,9 @@ Program_windows::Program_windows(Global_objects& globals)
 
 void Program_windows::bind() {
     SDIAppForm.set_about_box(&AboutBox);
+    SDIAppForm.set_logs_folder_command([this] { log_win.open_log_folder(); });
+    log_win.set_port_source([this] { return globals_.link.port_name; });
+    log_win.set_message_box(&globals_.box);
     globals_.trace.bind(&log_win.frame_trace());
     globals_.progress.bind(&progress_win);
     globals_.counter.bind(&SDIAppForm.frame_counter());

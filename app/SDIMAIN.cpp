@@ -195,6 +195,8 @@ void TSDIAppForm::build_actions() {
     FileOpen1 = action("&Open", 7, QKeySequence(Qt::CTRL | Qt::Key_O), "Open|Open a file");
     FileSave1 = action("&Save", 8, QKeySequence(Qt::CTRL | Qt::Key_S), "Save|Save current file");
     FileSaveAs1 = action("Save &As...", -1, QKeySequence(), "Save As|Save current file with different name");
+    FileLogs1 = action("Open &Logs Folder", -1, QKeySequence(),
+                       "Logs folder|Opens the folder that holds the terminal's log files");
     FileExit1 = action("E&xit", -1, QKeySequence(), "Exit|Exit application");
     EditCut1 = action("Cu&t", 0, QKeySequence(Qt::CTRL | Qt::Key_X),
                       "Cut|Cuts the selection and puts it on the Clipboard");
@@ -217,7 +219,8 @@ void TSDIAppForm::build_menu() {
                 made->addAction(item);
         }
     };
-    menu("&File", "File related commands", {FileNew1, FileOpen1, FileSave1, FileSaveAs1, nullptr, FileExit1});
+    menu("&File", "File related commands",
+         {FileNew1, FileOpen1, FileSave1, FileSaveAs1, nullptr, FileLogs1, nullptr, FileExit1});
     menu("&Edit", "Edit commands", {EditCut1, EditCopy1, EditPaste1});
     menu("&Help", "Help topics", {HelpAbout1});
 }
@@ -255,6 +258,10 @@ void TSDIAppForm::connect_handlers() {
     connect(FileOpen1, &QAction::triggered, this, &TSDIAppForm::FileOpen1Execute);
     connect(FileSave1, &QAction::triggered, this, &TSDIAppForm::FileSave1Execute);
     connect(FileSaveAs1, &QAction::triggered, this, &TSDIAppForm::FileSave1Execute);
+    connect(FileLogs1, &QAction::triggered, this, [this] {
+        if (open_logs_folder_)
+            open_logs_folder_();
+    });
     connect(FileExit1, &QAction::triggered, this, &TSDIAppForm::FileExit1Execute);
     connect(HelpAbout1, &QAction::triggered, this, &TSDIAppForm::HelpAbout1Execute);
     connect(EditCut1, &QAction::triggered, this, [] { edit_command("cut"); });

@@ -61,6 +61,9 @@ public:
     void set_dialog_runner(Dialog_runner runner) { run_dialog_ = std::move(runner); }
     static std::optional<QString> run_modal(QFileDialog& dialog);
 
+    // What "Open Logs Folder" does; the terminal window knows the folder.
+    void set_logs_folder_command(std::function<void()> command) { open_logs_folder_ = std::move(command); }
+
     // Shown modally by HelpAbout1Execute.
     void set_about_box(QDialog* box) { about_box_ = box; }
     bool german() const { return german_; }
@@ -148,6 +151,7 @@ public:
     QAction* FileOpen1;
     QAction* FileSave1;
     QAction* FileSaveAs1;
+    QAction* FileLogs1;
     QAction* FileExit1;
     QAction* EditCut1;
     QAction* EditCopy1;
@@ -233,6 +237,7 @@ private:
     std::unique_ptr<Counter_box> counter_box_;
     QDialog* about_box_ = nullptr;
     Dialog_runner run_dialog_ = run_modal;
+    std::function<void()> open_logs_folder_;
     bool german_ = true;
 
     // The polling and the scheme caption, for a window that serves its signals itself.

@@ -5,6 +5,7 @@
 # Not part of the test suite; takes tens of minutes.
 #   bench/long_run.sh [frames [step]]
 #   OVEX_BUILD   build folder (default build-rel, configured RelWithDebInfo)
+#   OVEX_BENCH_LOG_FILE=1   the terminal window logs to file as well
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/packages.sh

@@ -4,12 +4,23 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
+#include <QSaveFile>
+#include <QStandardPaths>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QUrl>
 
 #include <algorithm>
+#include <cstdio>
+#include <system_error>
 
 namespace ovex {
 
@@ -68,6 +79,30 @@ void append_line(QPlainTextEdit* pane, const QString& line) {
     oldest.removeSelectedText();
 }
 
+Log_time log_time_of(const QDateTime& moment) {
+    const QDate date = moment.date();
+    const QTime time = moment.time();
+    return {date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second(), time.msec()};
+}
+
+std::filesystem::path path_of(const QString& name) {
+    return std::filesystem::path(QFile::encodeName(name).toStdString());
+}
+
+QString qt_path(const std::filesystem::path& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path.string()));
+}
+
+std::optional<QString> run_save_dialog(QFileDialog& dialog) {
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+bool show_folder(const QString& folder) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
 } // namespace
 
 Log_layout log_layout(int client_width, int client_height) {
@@ -78,7 +113,9 @@ Log_layout log_layout(int client_width, int client_height) {
     return {QRect(0, log_top, client_width, log_height), QRect(0, txt_top, client_width, txt_height)};
 }
 
-Tlog_win::Tlog_win(Log_settings& settings, QWidget* parent) : QWidget(parent, Qt::Window) {
+Tlog_win::Tlog_win(Log_settings& settings, QWidget* parent)
+    : QWidget(parent, Qt::Window), settings_(settings), run_dialog_(run_save_dialog),
+      open_folder_(show_folder) {
     setObjectName("log_win");
     // The main window ends the program, not this one.
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -96,9 +133,33 @@ Tlog_win::Tlog_win(Log_settings& settings, QWidget* parent) : QWidget(parent, Qt
     psat_hlavicky = make_box(this, "psat_hlavicky", "Headers", QRect(144, 9, 89, 17));
     jen_prijem = make_box(this, "jen_prijem", "Receive Only", QRect(239, 9, 97, 17));
     StandardOFF = make_box(this, "StandardOFF", "Standard OFF", QRect(342, 9, 97, 17));
+    time_stamps = make_box(this, "time_stamps", "Time", QRect(445, 9, 56, 17));
+    log_file = make_box(this, "log_file", "Log to file", QRect(507, 9, 90, 17));
 
     FormCreate(settings);
     FormCanResize(width(), height());
+
+    time_stamps->setChecked(settings.ReadInteger(section, "time_stamps", 0) != 0);
+    log_file->setChecked(settings.ReadInteger(section, "log_file", 0) != 0);
+    connect(time_stamps, &QCheckBox::clicked, this, &Tlog_win::time_stampsClick);
+    connect(log_file, &QCheckBox::clicked, this, &Tlog_win::log_fileClick);
+    for (QPlainTextEdit* pane : {log, txt}) {
+        pane->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(pane, &QWidget::customContextMenuRequested, this, [this, pane](const QPoint& place) {
+            const std::unique_ptr<QMenu> menu(pane_menu(pane));
+            menu->exec(pane->viewport()->mapToGlobal(place));
+        });
+    }
+    // A log checked in the settings starts with the first line or the first flush, once the port is bound.
+    flush_timer_.setInterval(log_flush_ms);
+    connect(&flush_timer_, &QTimer::timeout, this, &Tlog_win::flush_log);
+    if (log_file->isChecked())
+        flush_timer_.start();
+}
+
+Tlog_win::~Tlog_win() {
+    if (session_ != nullptr)
+        session_->stop(log_time_of(QDateTime::currentDateTime()));
 }
 
 void Tlog_win::FormCreate(Log_settings& settings) {
@@ -140,11 +201,173 @@ Trace_options Tlog_win::trace_options() const {
 }
 
 void Tlog_win::append_log_line(std::string_view line) {
-    append_line(log, pane_text(line));
+    append(log, Log_pane::frames, line);
 }
 
 void Tlog_win::append_text_line(std::string_view text) {
-    append_line(txt, pane_text(text));
+    append(txt, Log_pane::text, text);
+}
+
+// The clock is read only when a box asks for it, so with both off a line costs what it always did.
+void Tlog_win::append(QPlainTextEdit* pane, Log_pane which, std::string_view bytes) {
+    const QString line = pane_text(bytes);
+    const bool stamped = time_stamps->isChecked();
+    const bool logging = log_file->isChecked();
+    if (!stamped && !logging) {
+        append_line(pane, line);
+        return;
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    if (logging) {
+        if (session_ == nullptr)
+            start_logging(now);
+        if (session_ != nullptr &&
+            !session_->write(log_time_of(now), port_name(), which, line.toUtf8().toStdString()))
+            log_file_failed(session_->error());
+    }
+    append_line(pane, stamped ? now.time().toString(QStringLiteral("hh:mm:ss.zzz ")) + line : line);
+}
+
+std::string Tlog_win::port_name() const {
+    return port_ ? port_() : std::string();
+}
+
+void Tlog_win::time_stampsClick(bool checked) {
+    settings_.WriteInteger(section, "time_stamps", checked ? 1 : 0);
+}
+
+void Tlog_win::log_fileClick(bool checked) {
+    settings_.WriteInteger(section, "log_file", checked ? 1 : 0);
+    if (checked) {
+        start_logging(QDateTime::currentDateTime());
+        return;
+    }
+    flush_timer_.stop();
+    if (session_ == nullptr)
+        return;
+    const bool stopped = session_->stop(log_time_of(QDateTime::currentDateTime()));
+    const std::string why = session_->error();
+    session_.reset();
+    if (!stopped)
+        tell(Message_kind::error, why);
+}
+
+void Tlog_win::start_logging(const QDateTime& now) {
+    session_ = std::make_unique<Session_log>(log_folders());
+    if (!session_->start(log_time_of(now), port_name())) {
+        log_file_failed(session_->error());
+        return;
+    }
+    flush_timer_.start();
+}
+
+void Tlog_win::flush_log() {
+    if (session_ == nullptr) {
+        start_logging(QDateTime::currentDateTime());
+        return;
+    }
+    if (!session_->flush())
+        log_file_failed(session_->error());
+}
+
+// Logging ends at once and the box is unchecked before the user is told, so the lines that keep coming
+// while the message shows neither wait nor ask again.
+void Tlog_win::log_file_failed(const std::string& why) {
+    session_.reset();
+    flush_timer_.stop();
+    log_file->setChecked(false);
+    settings_.WriteInteger(section, "log_file", 0);
+    tell(Message_kind::error, why + "\n\nLogging to file is off.");
+}
+
+// Told once the current tick has finished: a modal box inside the trace would run ticks within it.
+void Tlog_win::tell(Message_kind kind, const std::string& text) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, kind, text] {
+            if (box_ != nullptr)
+                box_->show(kind, text);
+            else
+                std::fprintf(stderr, "ovex-terminal: %s\n", text.c_str());
+        },
+        Qt::QueuedConnection);
+}
+
+std::vector<std::filesystem::path> Tlog_win::log_folders() const {
+    std::vector<std::filesystem::path> folders;
+    if (!settings_.path().empty()) {
+        std::error_code ignored;
+        const std::filesystem::path settings_file = std::filesystem::absolute(settings_.path(), ignored);
+        folders.push_back(settings_file.parent_path() / "logs");
+    }
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    if (!data.isEmpty())
+        folders.push_back(path_of(data) / "logs");
+    return folders;
+}
+
+std::filesystem::path Tlog_win::log_folder() const {
+    if (session_ != nullptr && session_->running())
+        return session_->file().parent_path();
+    for (const std::filesystem::path& folder : log_folders()) {
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        if (std::filesystem::is_directory(folder, error) && QFileInfo(qt_path(folder)).isWritable())
+            return folder;
+    }
+    return {};
+}
+
+void Tlog_win::open_log_folder() {
+    const std::filesystem::path folder = log_folder();
+    if (folder.empty()) {
+        std::string tried;
+        for (const std::filesystem::path& candidate : log_folders())
+            tried += "\n" + candidate.string();
+        tell(Message_kind::error, "No folder for the log files could be made:" + tried);
+        return;
+    }
+    if (!open_folder_(qt_path(folder)))
+        tell(Message_kind::error, "Could not open the folder " + folder.string());
+}
+
+std::filesystem::path Tlog_win::log_file_path() const {
+    return session_ != nullptr && session_->running() ? session_->file() : std::filesystem::path();
+}
+
+QMenu* Tlog_win::pane_menu(QPlainTextEdit* pane) {
+    QMenu* menu = pane->createStandardContextMenu();
+    menu->addSeparator();
+    QAction* save = menu->addAction(QStringLiteral("Save As..."));
+    save->setObjectName("save_as");
+    connect(save, &QAction::triggered, this, [this, pane] { save_pane(pane); });
+    QAction* clear = menu->addAction(QStringLiteral("Clear"));
+    clear->setObjectName("clear");
+    connect(clear, &QAction::triggered, pane, &QPlainTextEdit::clear);
+    return menu;
+}
+
+void Tlog_win::save_pane(QPlainTextEdit* pane) {
+    QFileDialog dialog(this, QStringLiteral("Save As"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters({QStringLiteral("Text files (*.txt)"), QStringLiteral("All files (*)")});
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    dialog.selectFile(pane == log ? QStringLiteral("terminal-frames.txt")
+                                  : QStringLiteral("terminal-text.txt"));
+    const std::optional<QString> chosen = run_dialog_(dialog);
+    if (!chosen)
+        return;
+    QString text = pane->toPlainText();
+    if (!text.isEmpty())
+        text += QLatin1Char('\n');
+    const QByteArray bytes = text.toUtf8();
+    QSaveFile file(*chosen);
+    const bool written =
+        file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    if (!written)
+        tell(Message_kind::error, "Could not write " + QFile::encodeName(*chosen).toStdString() + "\n(" +
+                                      file.errorString().toStdString() + ")");
 }
 
 void Tlog_win::resizeEvent(QResizeEvent* event) {

@@ -1,12 +1,26 @@
 #pragma once
 
 #include "log/Log_settings.h"
+#include "log/Message_box.h"
+#include "log/Session_log.h"
 #include "log/Trace_log.h"
 
 #include <QRect>
+#include <QString>
+#include <QTimer>
 #include <QWidget>
 
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
 class QCheckBox;
+class QDateTime;
+class QFileDialog;
+class QMenu;
 class QPlainTextEdit;
 
 namespace ovex {
@@ -21,8 +35,14 @@ public:
     static constexpr int pane_line_limit = 20000;
     static constexpr int pane_trim_lines = 1000;
 
-    // Placement and options come from the section "log_win" of settings; nothing is written back.
+    // How often gathered log-file lines are handed to the system: a crash loses less than a second.
+    static constexpr int log_flush_ms = 250;
+
+    // Placement and options come from the section "log_win" of settings; the window writes back only the
+    // "Time" and "Log to file" boxes, when the user clicks them. settings must outlive the window.
     explicit Tlog_win(Log_settings& settings, QWidget* parent = nullptr);
+    // Ends the log file with its stop line.
+    ~Tlog_win() override;
 
     // What the link traces into; it appends to this window's panes.
     Frame_trace& frame_trace() { return trace_; }
@@ -38,6 +58,34 @@ public:
     QCheckBox* psat_hlavicky = nullptr;
     QCheckBox* jen_prijem = nullptr;
     QCheckBox* StandardOFF = nullptr;
+    QCheckBox* time_stamps = nullptr;
+    QCheckBox* log_file = nullptr;
+
+    // The port the log file names; none bound: "no-port".
+    void set_port_source(std::function<std::string()> port) { port_ = std::move(port); }
+    // Where the window says that a log file or a saved pane failed. Must outlive the window.
+    void set_message_box(Message_box* box) { box_ = box; }
+    // Shows a save dialog as it is set up and gives the chosen file, or nothing when it was cancelled.
+    using Dialog_runner = std::function<std::optional<QString>(QFileDialog&)>;
+    void set_dialog_runner(Dialog_runner runner) { run_dialog_ = std::move(runner); }
+    // Shows a folder to the user; false when that failed.
+    using Folder_opener = std::function<bool(const QString&)>;
+    void set_folder_opener(Folder_opener opener) { open_folder_ = std::move(opener); }
+
+    // Where log files go, in order of preference: "logs" beside the settings file, then the user's data
+    // folder.
+    std::vector<std::filesystem::path> log_folders() const;
+    // The folder the log files are in now, or would go to; empty when none can be made.
+    std::filesystem::path log_folder() const;
+    // Shows log_folder() to the user, or says why it cannot.
+    void open_log_folder();
+    // The log file being written; empty while logging is off.
+    std::filesystem::path log_file_path() const;
+
+    // A pane's context menu: the text box's own commands, "Save As..." and "Clear". The caller owns it.
+    QMenu* pane_menu(QPlainTextEdit* pane);
+    // Writes every line of the pane to a file the user chooses.
+    void save_pane(QPlainTextEdit* pane);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -47,7 +95,23 @@ private:
     void FormCreate(Log_settings& settings);
     void FormCanResize(int client_width, int client_height);
 
+    void append(QPlainTextEdit* pane, Log_pane which, std::string_view bytes);
+    void log_fileClick(bool checked);
+    void time_stampsClick(bool checked);
+    void start_logging(const QDateTime& now);
+    void log_file_failed(const std::string& why);
+    void flush_log();
+    void tell(Message_kind kind, const std::string& text);
+    std::string port_name() const;
+
     Trace_log trace_{*this};
+    Log_settings& settings_;
+    std::unique_ptr<Session_log> session_;
+    QTimer flush_timer_;
+    std::function<std::string()> port_;
+    Message_box* box_ = nullptr;
+    Dialog_runner run_dialog_;
+    Folder_opener open_folder_;
 };
 
 // The panes' rule for a client area: the frame pane takes 60 % below the check boxes, the text pane the rest.

@@ -12,6 +12,8 @@
 // frame; and the lines the frame pane holds. Ends with the goals: p99 tick (wall time) under 5 ms and
 // VmHWM under 300 MB at the end.
 //   long_run_bench [frames [step]]   (default 200000 and 20000)
+// With OVEX_BENCH_LOG_FILE=1 the terminal window's "Log to file" is on as well, and the end says how much
+// the log file took.
 #include "bench/support/bench_support.h"
 #include "tools/miv_sim/Sim_engine.h"
 
@@ -23,7 +25,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <poll.h>
 #include <string>
@@ -188,8 +192,12 @@ Report print_step(std::size_t frames, std::size_t step_frames, std::size_t ticks
 int main(int argc, char** argv) {
     const std::size_t frames = ovex::bench::count_argument(argc, argv, 1, 200000);
     const std::size_t step_frames = std::min(frames, ovex::bench::count_argument(argc, argv, 2, 20000));
+    const char* log_setting = std::getenv("OVEX_BENCH_LOG_FILE");
+    const bool log_to_file = log_setting != nullptr && std::string(log_setting) == "1";
     const ovex::bench::Bench_folder folder(
-        "ovex-long-run", "[com]\ncom=COM7\n[log_win]\npsat_hex=1\npsat_hlavicky=1\njen_prijem=0\n");
+        "ovex-long-run",
+        std::string("[com]\ncom=COM7\n[log_win]\npsat_hex=1\npsat_hlavicky=1\njen_prijem=0\n") +
+            (log_to_file ? "log_file=1\n" : ""));
 
     ovex::sim::Sim_config config;
     config.text_every = std::chrono::seconds(5);
@@ -210,8 +218,8 @@ int main(int argc, char** argv) {
     ovex::Tserial_event& watcher = globals.port.watcher();
 
     std::printf("Main window polling miv-sim's engine over a pseudo-terminal, terminal window traced "
-                "(Hex, Headers, both directions), %zu received frames, a line every %zu\n",
-                frames, step_frames);
+                "(Hex, Headers, both directions), log file %s, %zu received frames, a line every %zu\n",
+                log_to_file ? "on" : "off", frames, step_frames);
     print_header();
     Step_figures step;
     Report first;
@@ -246,6 +254,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "long_run_bench: the line stalled after %zu frames (%s)\n", traced.received,
                      qPrintable(form.stav_portu->text()));
         return 1;
+    }
+    if (log_to_file) {
+        const std::filesystem::path log_file = windows.log_win.log_file_path();
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(log_file, error);
+        std::printf("log file: %s, %.1f MB%s\n", log_file.string().c_str(), error ? 0.0 : size / 1e6,
+                    log_file.empty() ? " (logging stopped)" : "");
     }
     const bool p99_ok = last.p99_ms < goal_p99_ms;
     const bool memory_ok = last.hwm_mb < goal_memory_mb;

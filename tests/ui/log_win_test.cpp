@@ -1,19 +1,30 @@
 #include "app/Ini_file.h"
 #include "log/Tlog_win.h"
+#include "support/recording_message_box.h"
 #include "support/temp_dir.h"
 #include "tests/link/frames.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDate>
+#include <QFileDialog>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTextBlock>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +34,13 @@ namespace {
 using test::Bytes;
 using test::hex_of;
 using test::make_frame;
+
+// A disk that is always full, where the system has one.
+#ifdef _WIN32
+constexpr bool may_have_dev_full = false;
+#else
+constexpr bool may_have_dev_full = true;
+#endif
 
 // Lets the window's events run until done holds or the deadline passes.
 bool wait_for(const std::function<bool()>& done) {
@@ -70,6 +88,59 @@ protected:
     test::Temp_dir dir;
     std::optional<Tini_file> settings;
     std::optional<Tlog_win> window;
+};
+
+std::vector<std::string> text_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::string todays_log(const std::string& port) {
+    return "ovex-" + QDate::currentDate().toString("yyyy-MM-dd").toStdString() + "-" + port + ".log";
+}
+
+// The terminal window with its log file bound as the program binds it: a port to name, a box to tell.
+// The user's data folder lies in the test's folder too.
+class Log_file_window : public Log_window {
+protected:
+    void SetUp() override {
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString((dir / "data").string()));
+        fallback = std::filesystem::path(
+                       QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation).toStdString()) /
+                   "logs";
+    }
+    // Where the data folder is not the test's own (Windows), the test's traces go with it.
+    void TearDown() override {
+        window.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(fallback, ignored);
+        qunsetenv("XDG_DATA_HOME");
+    }
+
+    void make_bound(const std::string& content = {}) {
+        make(content);
+        window->set_port_source([this] { return port; });
+        window->set_message_box(&box);
+    }
+
+    // The file's lines without their stamp, as "<port> <rest>"; a line without a full stamp stays whole.
+    std::vector<std::string> unstamped(const std::filesystem::path& file) const {
+        static const QRegularExpression stamp(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} )");
+        std::vector<std::string> lines;
+        for (const std::string& line : text_lines(test::read_file(file))) {
+            QString text = QString::fromStdString(line);
+            lines.push_back(text.remove(stamp).toStdString());
+        }
+        return lines;
+    }
+
+    const std::filesystem::path logs = dir / "logs";
+    std::filesystem::path fallback;
+    std::string port = "COM7";
+    test::Recording_message_box box;
 };
 
 TEST_F(Log_window, FirstRunDefaultsPlacementAndCaptions) {
@@ -322,6 +393,229 @@ TEST_F(Log_window, ClosingHidesAndTracingGoesOn) {
     window->frame_trace().log_text("still here");
     EXPECT_EQ(lines_of(window->log), std::vector<std::string>{"-->     <P_PING_A> "});
     EXPECT_EQ(lines_of(window->txt), std::vector<std::string>{"still here"});
+}
+
+TEST_F(Log_window, TimeStampsStartEachNewLineOfBothPanesWhileChecked) {
+    make();
+    EXPECT_FALSE(window->time_stamps->isChecked());
+    EXPECT_EQ(window->time_stamps->text(), "Time");
+    set_box(window->jen_prijem, false);
+    trace(make_frame(1), 1, "    <P_PING>");
+    window->frame_trace().log_text("plain");
+    set_box(window->time_stamps, true);
+    trace(make_frame(1), 0, "    <P_PING>");
+    window->frame_trace().log_text("stamped");
+    set_box(window->time_stamps, false);
+    window->frame_trace().log_text("plain again");
+
+    const std::vector<std::string> log_lines = lines_of(window->log);
+    const std::vector<std::string> txt_lines = lines_of(window->txt);
+    ASSERT_EQ(log_lines.size(), 2u);
+    ASSERT_EQ(txt_lines.size(), 3u);
+    EXPECT_EQ(log_lines[0], "-->     <P_PING> ");
+    EXPECT_EQ(txt_lines[0], "plain");
+    EXPECT_EQ(txt_lines[2], "plain again");
+    const QRegularExpression time(R"(^\d\d:\d\d:\d\d\.\d{3} )");
+    for (const auto& [line, rest] : {std::pair{log_lines[1], std::string("<--     <P_PING> ")},
+                                     std::pair{txt_lines[1], std::string("stamped")}}) {
+        const QString text = QString::fromStdString(line);
+        EXPECT_TRUE(time.match(text).hasMatch()) << line;
+        EXPECT_EQ(text.mid(13).toStdString(), rest);
+    }
+
+    // The box is remembered; the others still are not written.
+    window.reset();
+    settings.reset();
+    const std::string file = test::read_file(dir / "ovex.INI");
+    EXPECT_NE(file.find("time_stamps=0"), std::string::npos) << file;
+    EXPECT_EQ(file.find("psat_txt"), std::string::npos) << file;
+    make();
+    EXPECT_FALSE(window->time_stamps->isChecked());
+    window.reset();
+    settings.reset();
+    make("[log_win]\ntime_stamps=1\n");
+    EXPECT_TRUE(window->time_stamps->isChecked());
+}
+
+// The file holds what the panes show, the filters applied, each line stamped and naming the port.
+TEST_F(Log_file_window, TheFileFollowsThePanesBetweenItsStartAndStopLines) {
+    make_bound();
+    EXPECT_FALSE(window->log_file->isChecked());
+    EXPECT_EQ(window->log_file->text(), "Log to file");
+    trace(make_frame(2), 1, "    <P_PING_A>");
+    EXPECT_FALSE(std::filesystem::exists(logs)) << "nothing is logged while the box is off";
+
+    set_box(window->log_file, true);
+    const std::filesystem::path file = logs / todays_log("COM7");
+    EXPECT_EQ(window->log_file_path(), file);
+    set_box(window->psat_hex, true);
+    set_box(window->StandardOFF, true);
+    const std::size_t shown_before = lines_of(window->log).size();
+    trace(make_frame(6, {0xAB, 0x01}), 1, "    <P_BOOTLOADER_READ_A>");
+    trace(make_frame(1), 1, "    <P_PING>");                          // Standard OFF hides it
+    trace(make_frame(6, {0xAB, 0x02}), 0, "    <P_BOOTLOADER_READ>"); // Receive-only hides it
+    window->frame_trace().log_text("T=21");
+    set_box(window->time_stamps, true); // the pane's own stamp stays out of the file
+    trace(make_frame(0, {'O', 'K'}), 1, "    <p_text>", " OK");
+    window->frame_trace().log_text("OK");
+
+    // The flush timer takes the lines to the file while logging goes on.
+    EXPECT_TRUE(wait_for([&] { return text_lines(test::read_file(file)).size() == 5; }))
+        << test::read_file(file);
+    set_box(window->log_file, false);
+    EXPECT_TRUE(window->log_file_path().empty());
+    trace(make_frame(6, {0xAB, 0x03}), 1, "    <P_BOOTLOADER_READ_A>");
+
+    EXPECT_EQ(lines_of(window->log).size(), shown_before + 3);
+    EXPECT_EQ(unstamped(file), (std::vector<std::string>{
+                                   "COM7 === Logging started",
+                                   "COM7 --> AB 01     <P_BOOTLOADER_READ_A> ",
+                                   "COM7 txt T=21",
+                                   "COM7 --> 4F 4B     <p_text>  OK",
+                                   "COM7 txt OK",
+                                   "COM7 === Logging stopped",
+                               }));
+    EXPECT_TRUE(box.shown.empty());
+
+    // Remembered; checked at the next start, it logs again into the same file.
+    window.reset();
+    settings.reset();
+    EXPECT_NE(test::read_file(dir / "ovex.INI").find("log_file=0"), std::string::npos);
+    make_bound("[log_win]\nlog_file=1\n");
+    EXPECT_TRUE(window->log_file->isChecked());
+    window->frame_trace().log_text("again");
+    window.reset();
+    const std::vector<std::string> lines = unstamped(file);
+    EXPECT_EQ(
+        std::vector<std::string>(lines.end() - 3, lines.end()),
+        (std::vector<std::string>{"COM7 === Logging started", "COM7 txt again", "COM7 === Logging stopped"}));
+}
+
+TEST_F(Log_file_window, LogsGoToTheUsersDataFolderWhenTheFolderBesideTheSettingsCannotBeWritten) {
+    test::write_file(logs, "a file where the folder should be");
+    make_bound();
+    EXPECT_EQ(window->log_folder(), fallback);
+    set_box(window->log_file, true);
+    EXPECT_EQ(window->log_file_path(), fallback / todays_log("COM7"));
+    EXPECT_TRUE(box.shown.empty());
+
+    std::vector<QString> opened;
+    window->set_folder_opener([&](const QString& folder) {
+        opened.push_back(folder);
+        return true;
+    });
+    window->open_log_folder();
+    EXPECT_EQ(opened, std::vector<QString>{QString::fromStdString(fallback.string())});
+}
+
+// No folder takes the file: one box, the box unchecked, and the panes go on as before.
+TEST_F(Log_file_window, AFileThatCannotBeWrittenTellsOnceAndUnchecksTheBox) {
+    test::write_file(logs, "blocked");
+    std::filesystem::create_directories(fallback.parent_path());
+    test::write_file(fallback, "blocked too");
+    make_bound("[log_win]\nlog_file=1\n");
+    for (int line = 0; line < 50; ++line)
+        window->frame_trace().log_text("line " + std::to_string(line));
+    EXPECT_TRUE(wait_for([&] { return !box.shown.empty(); }));
+    EXPECT_FALSE(window->log_file->isChecked());
+    EXPECT_EQ(lines_of(window->txt).size(), 50u);
+    for (int round = 0; round < 5; ++round)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, Tlog_win::log_flush_ms);
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].kind, Message_kind::error);
+    EXPECT_NE(box.shown[0].text.find(logs.string()), std::string::npos) << box.shown[0].text;
+    EXPECT_NE(box.shown[0].text.find(fallback.string()), std::string::npos) << box.shown[0].text;
+
+    std::vector<QString> opened;
+    window->set_folder_opener([&](const QString& folder) {
+        opened.push_back(folder);
+        return true;
+    });
+    window->open_log_folder();
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(wait_for([&] { return box.shown.size() == 2; }));
+
+    window.reset();
+    settings.reset();
+    EXPECT_NE(test::read_file(dir / "ovex.INI").find("log_file=0"), std::string::npos);
+}
+
+// A disk that fills while logging: the flush fails once, and the lines that keep coming ask nothing.
+TEST_F(Log_file_window, AFullDiskWhileLoggingTellsOnce) {
+    if (!may_have_dev_full || !std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full on this system";
+    make_bound();
+    set_box(window->log_file, true);
+    std::filesystem::create_symlink("/dev/full", logs / todays_log("COM8"));
+    port = "COM8";
+    for (int line = 0; line < 20; ++line)
+        window->frame_trace().log_text("line " + std::to_string(line));
+    EXPECT_TRUE(wait_for([&] { return !window->log_file->isChecked(); }));
+    for (int line = 0; line < 20; ++line)
+        window->frame_trace().log_text("more " + std::to_string(line));
+    EXPECT_TRUE(wait_for([&] { return !box.shown.empty(); }));
+    for (int round = 0; round < 5; ++round)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, Tlog_win::log_flush_ms);
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_NE(box.shown[0].text.find("No space"), std::string::npos) << box.shown[0].text;
+    EXPECT_EQ(lines_of(window->txt).size(), 40u);
+}
+
+TEST_F(Log_window, PaneMenusSaveAndClearTheirPane) {
+    make();
+    test::Recording_message_box box;
+    window->set_message_box(&box);
+    set_box(window->jen_prijem, false);
+    trace(make_frame(1), 1, "    <P_PING>");
+    trace(make_frame(1), 0, "    <P_PING>");
+    window->frame_trace().log_text("T=21");
+    window->frame_trace().log_text("Grüße");
+
+    std::optional<QString> answer;
+    QString offered;
+    window->set_dialog_runner([&](QFileDialog& dialog) {
+        offered = dialog.selectedFiles().value(0);
+        return answer;
+    });
+    const auto command = [&](QPlainTextEdit* pane, const char* name) {
+        const std::unique_ptr<QMenu> menu(window->pane_menu(pane));
+        QAction* action = menu->findChild<QAction*>(name);
+        ASSERT_NE(action, nullptr) << name;
+        EXPECT_EQ(action->text(), std::string(name) == "save_as" ? "Save As..." : "Clear");
+        action->trigger();
+    };
+
+    const struct {
+        QPlainTextEdit* pane;
+        const char* file;
+        const char* offered;
+        std::string text;
+    } panes[] = {
+        {window->log, "frames.txt", "terminal-frames.txt", "-->     <P_PING> \n<--     <P_PING> \n"},
+        {window->txt, "text.txt", "terminal-text.txt", "T=21\nGrüße\n"},
+    };
+    for (const auto& p : panes) {
+        answer = QString::fromStdString((dir / p.file).string());
+        command(p.pane, "save_as");
+        EXPECT_TRUE(offered.endsWith(p.offered)) << offered.toStdString();
+        EXPECT_EQ(test::read_file(dir / p.file), p.text);
+    }
+    // Cancelled: nothing written.
+    answer.reset();
+    command(window->log, "save_as");
+    EXPECT_FALSE(std::filesystem::exists(dir / "terminal-frames.txt"));
+
+    // A file that cannot be written says so once.
+    answer = QString::fromStdString((dir / "missing" / "frames.txt").string());
+    command(window->log, "save_as");
+    EXPECT_TRUE(wait_for([&] { return box.shown.size() == 1; }));
+    EXPECT_NE(box.shown[0].text.find("frames.txt"), std::string::npos) << box.shown[0].text;
+
+    command(window->log, "clear");
+    EXPECT_TRUE(lines_of(window->log).empty());
+    EXPECT_EQ(lines_of(window->txt).size(), 2u) << "the other pane keeps its lines";
+    trace(make_frame(1), 1, "    <P_PING>");
+    EXPECT_EQ(lines_of(window->log), std::vector<std::string>{"-->     <P_PING> "});
 }
 
 } // namespace

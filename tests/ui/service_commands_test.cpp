@@ -3,6 +3,7 @@
 #include "app/Service_payloads.h"
 
 #include <QComboBox>
+#include <QDate>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -259,7 +260,33 @@ std::string hex_cells(const Bytes& bytes) {
 
 class Wifi_key_hidden : public Service_wire, public testing::WithParamInterface<bool> {};
 
-TEST_P(Wifi_key_hidden, from_the_trace_line_with_headers_and_hex_the_settings_file_and_the_output) {
+QStringList lines_of(const QPlainTextEdit* pane) {
+    return pane->document()->isEmpty() ? QStringList() : pane->toPlainText().split(QLatin1Char('\n'));
+}
+
+// The log file's pane lines, their stamp and port taken off: the frame lines and the text lines.
+struct Logged {
+    QStringList frames;
+    QStringList text;
+};
+
+Logged logged_lines(const std::string& file) {
+    Logged logged;
+    const QString prefix = QStringLiteral("COM7 ");
+    for (QString line : QString::fromUtf8(file).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        line = line.mid(24); // "2026-12-16 09:05:03.042 "
+        EXPECT_TRUE(line.startsWith(prefix)) << line.toStdString();
+        line = line.mid(prefix.size());
+        if (line.startsWith(QStringLiteral("txt ")))
+            logged.text << line.mid(4);
+        else if (!line.startsWith(QStringLiteral("=== ")))
+            logged.frames << line;
+    }
+    return logged;
+}
+
+TEST_P(Wifi_key_hidden,
+       from_the_trace_line_with_headers_and_hex_the_log_file_the_settings_file_and_the_output) {
     const bool protocol2 = GetParam();
     const QString key = QStringLiteral("~}|{Zq");
     const std::string key_text = key.toStdString();
@@ -272,6 +299,10 @@ TEST_P(Wifi_key_hidden, from_the_trace_line_with_headers_and_hex_the_settings_fi
     click(terminal.jen_prijem);
     ASSERT_TRUE(terminal.psat_hex->isChecked() && terminal.psat_hlavicky->isChecked());
     ASSERT_FALSE(terminal.jen_prijem->isChecked());
+    const qsizetype frames_before_log = lines_of(terminal.log).size();
+    const qsizetype texts_before_log = lines_of(terminal.txt).size();
+    click(terminal.log_file);
+    ASSERT_TRUE(terminal.log_file->isChecked());
     set_protocol2(protocol2);
     type(form().wifi_SSID, "home");
     type(form().wifi_key, key);
@@ -282,6 +313,8 @@ TEST_P(Wifi_key_hidden, from_the_trace_line_with_headers_and_hex_the_settings_fi
     const std::vector<Bytes> frames = collect_frames([&] { click(form().wifi_write_btn); });
     const QString log_pane = terminal.log->toPlainText();
     const QString text_pane = terminal.txt->toPlainText();
+    const QStringList frames_logged = lines_of(terminal.log).mid(frames_before_log);
+    const QStringList texts_logged = lines_of(terminal.txt).mid(texts_before_log);
     end_program();
     const std::string out = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
 
@@ -304,6 +337,16 @@ TEST_P(Wifi_key_hidden, from_the_trace_line_with_headers_and_hex_the_settings_fi
     EXPECT_FALSE(log_pane.contains(key));
     EXPECT_FALSE(text_pane.contains(key));
     EXPECT_EQ(out.find(key_text), std::string::npos) << out;
+
+    // The log file holds what the panes showed while it was on, and no trace of the key.
+    const std::string log_file = read_file(
+        dir / "logs" / ("ovex-" + QDate::currentDate().toString("yyyy-MM-dd").toStdString() + "-COM7.log"));
+    const Logged logged = logged_lines(log_file);
+    EXPECT_EQ(logged.frames, frames_logged);
+    EXPECT_EQ(logged.text, texts_logged);
+    EXPECT_TRUE(logged.frames.contains(QString::fromStdString(expected_line)));
+    EXPECT_EQ(log_file.find(key_text), std::string::npos) << log_file;
+    EXPECT_EQ(log_file.find(key_hex), std::string::npos) << log_file;
     const std::string settings = settings_file();
     EXPECT_FALSE(settings.empty());
     EXPECT_EQ(settings.find(key_text), std::string::npos) << settings;

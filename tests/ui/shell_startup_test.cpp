@@ -232,6 +232,8 @@ TEST_F(Startup, actions_carry_captions_shortcuts_and_both_hint_parts) {
         {f.FileOpen1, "&Open", QKeySequence("Ctrl+O"), "Open", "Open a file"},
         {f.FileSave1, "&Save", QKeySequence("Ctrl+S"), "Save", "Save current file"},
         {f.FileSaveAs1, "Save &As...", QKeySequence(), "Save As", "Save current file with different name"},
+        {f.FileLogs1, "Open &Logs Folder", QKeySequence(), "Logs folder",
+         "Opens the folder that holds the terminal's log files"},
         {f.FileExit1, "E&xit", QKeySequence(), "Exit", "Exit application"},
         {f.EditCut1, "Cu&t", QKeySequence("Ctrl+X"), "Cut",
          "Cuts the selection and puts it on the Clipboard"},
@@ -311,6 +313,20 @@ TEST_F(Startup, about_shows_the_about_box_modally_until_ok) {
     EXPECT_EQ(title, "About");
     EXPECT_EQ(size, QSize(367, 268));
     EXPECT_FALSE(windows->AboutBox.isVisible());
+}
+
+// The folder beside the settings file, made when it is missing, is shown to the user.
+TEST_F(Startup, open_logs_folder_shows_the_terminals_log_folder) {
+    start();
+    std::vector<QString> opened;
+    windows->log_win.set_folder_opener([&](const QString& folder) {
+        opened.push_back(folder);
+        return true;
+    });
+    form().FileLogs1->trigger();
+    const fs::path logs = settings_path.parent_path() / "logs";
+    EXPECT_EQ(opened, std::vector<QString>{QString::fromStdString(logs.string())});
+    EXPECT_TRUE(fs::is_directory(logs));
 }
 
 } // namespace
