@@ -402,12 +402,17 @@ TEST_F(WatcherOnPty, ThreadThatOutlivesItsStopIsWaitedForOnce) {
     EXPECT_LT(Clock::now() - stopping, 3s) << "stop gives up after 2000 ms";
     EXPECT_EQ(recorder_.stopped, 0);
 
+    // A tick that waited would take 2000 ms; the bound leaves room for a busy machine taking the CPU away.
+    int slow_ticks = 0;
     for (int tick = 0; tick < 200; ++tick) {
         const auto start = Clock::now();
         ASSERT_EQ(open_com7(), Tserial_event::open_failed) << "tick " << tick;
         watcher_.stop();
-        ASSERT_LT(Clock::now() - start, 10ms) << "tick " << tick << " waited for the stuck thread";
+        const auto took = Clock::now() - start;
+        ASSERT_LT(took, 100ms) << "tick " << tick << " waited for the stuck thread";
+        slow_ticks += took > 3ms ? 1 : 0;
     }
+    EXPECT_LE(slow_ticks, 10) << "of 200 ticks took more than 3 ms";
 
     recorder_.hold = false;
     ASSERT_TRUE(eventually([&] { return recorder_.stopped == 1; }));
