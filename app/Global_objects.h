@@ -13,6 +13,19 @@
 
 namespace ovex {
 
+// A watcher thread stuck in the system cannot be joined, and what it uses must not be freed under it: when it
+// has not ended within its limit, the program ends here, its settings file already written.
+class Port_watcher_end {
+public:
+    explicit Port_watcher_end(serial& port) : port_(port) {}
+    ~Port_watcher_end();
+    Port_watcher_end(const Port_watcher_end&) = delete;
+    Port_watcher_end& operator=(const Port_watcher_end&) = delete;
+
+private:
+    serial& port_;
+};
+
 // The program's global objects, built before any window in this order: the serial port, the link, the
 // memory image, and last the service object, which loads the settings file. Members end in reverse, so the
 // service object goes first and writes the settings file while the others still exist.
@@ -34,6 +47,8 @@ public:
     Progress_relay progress;
 
     serial port;
+    // Ends the port's watcher once the settings file is written (it ends after the service object).
+    Port_watcher_end port_watcher_end{port};
     Serial_link_port link_port{port};
     komunikace link;
     T_flash flash;

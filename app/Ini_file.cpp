@@ -141,6 +141,8 @@ bool Tini_file::UpdateFile() {
         // Out of memory while building the text: reported below like any failed write.
     }
     report("cannot write the settings file", path_);
+    if (write_failure_report_ != nullptr)
+        write_failure_report_(path_);
     return false;
 }
 

@@ -38,8 +38,14 @@ public:
     void WriteBool(const std::string& section, const std::string& key, bool value);
 
     // Replaces the file with the whole store through a temporary file, so a failed write leaves the old file
-    // whole. A failure is told on standard error and the program goes on. False when nothing was written.
+    // whole. A failure is told on standard error and to the failure report, and the program goes on. False
+    // when nothing was written.
     bool UpdateFile();
+
+    // Told the file's path whenever a write of a loaded store fails, the last one at the store's end too; a
+    // program without standard error shows it from here.
+    using Write_failure_report = void (*)(const std::string& path);
+    void on_write_failure(Write_failure_report report) { write_failure_report_ = report; }
 
     // main_win/level as read at start (default 5); nothing changes it.
     std::int32_t level() const { return level_; }
@@ -52,6 +58,7 @@ private:
     std::string path_;
     std::unique_ptr<Ini> ini_;
     std::int32_t level_ = 5;
+    Write_failure_report write_failure_report_ = nullptr;
 };
 
 } // namespace ovex

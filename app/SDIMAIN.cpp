@@ -237,13 +237,13 @@ void TSDIAppForm::build_dialogs() {
     OpenDialog = new QFileDialog(this);
     OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
     OpenDialog->setFileMode(QFileDialog::ExistingFile);
-    OpenDialog->setNameFilter(qt_name_filter(design_filter));
+    set_name_filter(*OpenDialog, design_filter);
     OpenDialog->setSizeGripEnabled(true);
     SaveDialog = new QFileDialog(this);
     SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog->setFileMode(QFileDialog::AnyFile);
     SaveDialog->setOption(QFileDialog::DontConfirmOverwrite);
-    SaveDialog->setNameFilter(qt_name_filter(design_filter));
+    set_name_filter(*SaveDialog, design_filter);
     SaveDialog->setSizeGripEnabled(true);
 }
 
@@ -329,7 +329,7 @@ void TSDIAppForm::config_cti_souborClick() {
     if (service_.busy())
         return;
     OpenDialog->setDefaultSuffix(QString::fromLatin1(config_extension));
-    OpenDialog->setNameFilter(qt_name_filter(config_filter));
+    set_name_filter(*OpenDialog, config_filter);
     OpenDialog->selectFile(QString::fromLatin1(config_file_name));
     const std::optional<QString> file = run_dialog_(*OpenDialog);
     if (!file)
@@ -341,7 +341,7 @@ void TSDIAppForm::config_cti_souborClick() {
 
 void TSDIAppForm::config_pis_souborClick() {
     SaveDialog->setDefaultSuffix(QString::fromLatin1(config_extension));
-    SaveDialog->setNameFilter(qt_name_filter(config_filter));
+    set_name_filter(*SaveDialog, config_filter);
     SaveDialog->selectFile(QString::fromLatin1(config_file_name));
     const std::optional<QString> file = run_dialog_(*SaveDialog);
     if (!file)

@@ -5,6 +5,7 @@
 #include "app/Program_icon.h"
 #include "app/Program_windows.h"
 #include "app/Screenshot_run.h"
+#include "app/Settings_failure_box.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     // The global objects exist before the application and end after it; the service object, last built,
     // ends first and writes the settings file.
     ovex::Global_objects globals;
+    globals.service.ini.on_write_failure(&ovex::show_settings_write_failure);
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("OVEX terminal"));

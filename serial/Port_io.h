@@ -66,8 +66,9 @@ public:
     bool is_open() const;
     void close();
 
-    // One read of size bytes into buffer; it completes when all of them have arrived. The buffer must stay
-    // put until then.
+    // One read of up to size bytes into buffer; the buffer must stay put until it completes. Windows
+    // completes it when all size bytes have arrived; POSIX as soon as any have, with what the device had
+    // then.
     Io_state start_read(std::uint8_t* buffer, std::uint32_t size);
     // Without waiting: done with the bytes delivered in count, pending, or failed.
     Io_state read_result(std::uint32_t& count);
@@ -79,5 +80,9 @@ private:
     std::unique_ptr<State> state_;
     std::string open_error_;
 };
+
+// Bytes to ask for in one read when the owner can take room more: what this system's read gives back at
+// once (POSIX: room, at least 1), or 1 where a read waits for all it asked for (Windows).
+std::uint32_t port_read_size(std::uint32_t room);
 
 } // namespace ovex

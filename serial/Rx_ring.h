@@ -25,6 +25,13 @@ public:
         return true;
     }
 
+    // Writer side: how many bytes put() would take now; the reader can only make it grow meanwhile.
+    std::uint32_t free_space() const {
+        const std::uint32_t write = write_index_.load(std::memory_order_relaxed);
+        const std::uint32_t read = read_index_.load(std::memory_order_acquire);
+        return (read + size - write - 1) % size;
+    }
+
     // Reader side. Callers stay within the unread bytes: offset below count(), n at most count().
     std::uint8_t peek(std::uint32_t offset) const {
         // The acquire load in count(), which told the caller the byte is there, makes it visible.

@@ -2,6 +2,7 @@
 
 #include "serial/Port_names.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <system_error>
@@ -54,8 +55,10 @@ Open_result Tserial_event::open_device(const char* name, std::uint32_t baud, int
         return result;
     }
 
-    // A stop meant for an earlier thread must not end this one.
+    // A stop meant for an earlier thread must not end this one, and a block left from the last port (taken
+    // after its thread ended) must not be the first thing this one sends.
     io_.reset(Port_event::stop);
+    drop_pending_write();
     // Set here rather than by the thread, so a stop right after this call cannot miss the new thread.
     running.store(1);
     {
@@ -80,30 +83,52 @@ void Tserial_event::stop() {
         return;
     running.store(0);
     io_.signal(Port_event::stop);
-    if (wait_for_end(stop_limit))
-        thread_.join();
+    if (thread_.joinable())
+        join_within(stop_limit);
 }
 
-void Tserial_event::finish() {
+bool Tserial_event::finish() {
     if (!thread_.joinable())
-        return;
+        return true;
     running.store(0);
     io_.signal(Port_event::stop);
-    thread_.join();
+    if (join_within(stop_limit))
+        return true;
+    // std::thread ends the program when destroyed unjoined; the thread is the owner's problem now.
+    thread_.detach();
+    return false;
 }
 
-// Joins a thread that ended by itself or outlived a stop, giving it stop's time limit to end; false when it
-// is still running after that.
+// Joins a thread that ended by itself or outlived a stop; a running one that has not been waited for yet gets
+// stop's time limit. False when it is still running.
 bool Tserial_event::reap_thread() {
     if (!thread_.joinable())
         return true;
-    if (!wait_for_end(std::chrono::milliseconds(0))) {
-        io_.signal(Port_event::stop);
-        if (!wait_for_end(stop_limit))
-            return false;
+    io_.signal(Port_event::stop);
+    return join_within(stop_limit);
+}
+
+// Waits up to limit for the thread to end and joins it; a thread that has already outlived one wait is only
+// looked at, so a watcher stuck in the system costs the main thread its wait once, not on every open.
+bool Tserial_event::join_within(std::chrono::milliseconds limit) {
+    if (!wait_for_end(waited_out_ ? std::chrono::milliseconds(0) : limit)) {
+        waited_out_ = true;
+        return false;
     }
     thread_.join();
+    waited_out_ = false;
     return true;
+}
+
+// Only while no thread runs.
+void Tserial_event::drop_pending_write() {
+    io_.reset(Port_event::start_write);
+    write_busy.store(0);
+}
+
+void Tserial_event::start_next_read(std::uint32_t room) {
+    read_size = std::min<std::uint32_t>(port_read_size(room), read_buffer.size());
+    io_.signal(Port_event::start_read);
 }
 
 bool Tserial_event::wait_for_end(std::chrono::milliseconds limit) {
@@ -129,8 +154,8 @@ void Tserial_event::post_write(const std::uint8_t* bytes, std::uint32_t count) {
 }
 
 void Tserial_event::run() {
-    // write_busy is left as it is: 1 here means a block accepted while no thread ran, still waiting for
-    // its start-write event.
+    // write_busy is left as it is: 1 here means a block posted for this port since open_device, still
+    // waiting for its start-write event.
     read_busy = 0;
     writing_ = false;
     notify(Notification::started);
@@ -143,6 +168,7 @@ void Tserial_event::run() {
     running.store(0);
     io_.close();
     // A block cut off by the end of the thread is lost with the port; the next one must not be refused.
+    // One accepted but not started is dropped by the next open_device.
     if (writing_)
         write_busy.store(0);
     notify(Notification::stopped);

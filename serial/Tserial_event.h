@@ -45,16 +45,21 @@ public:
     // Parity.
     Open_result open_device(const char* name, std::uint32_t baud, int parity_code, int data_bits);
     // Ends the thread, which closes the port; gives up waiting after 2000 ms and keeps a thread that has not
-    // ended, to be joined by the next open_device or the destructor.
+    // ended. Such a thread is never waited for again: open_device fails with 8 at once until it has ended.
     void stop();
-    // Takes a block of 1..1023 bytes unless a block is still being written; a refused block is lost.
+    // Takes a block of 1..1023 bytes unless a block is still being written; a refused block is lost. A block
+    // taken while no thread runs is dropped by the next open_device: a new port starts with nothing pending.
     void post_write(const std::uint8_t* bytes, std::uint32_t count);
     // The thread body; reports everything through notify and throws nothing.
     void run();
-    // For the data_received handler, once it has taken the bytes of the last read.
+    // For the data_received handler, once it has taken the bytes of the last read; room is how many more it
+    // can take, which sizes the next read where the system can read what has arrived in one call.
     void start_next_read() { io_.signal(Port_event::start_read); }
-    // Signals stop and waits, without a time limit, until no thread is left; for owners that are going away.
-    void finish();
+    void start_next_read(std::uint32_t room);
+    // For owners that are going away: signals stop and waits up to 2000 ms (not at all for a thread already
+    // waited for). False when the thread still runs; it is then let go and must find its owner's memory
+    // still there, so the program has to end without freeing it.
+    bool finish();
 
     std::atomic<std::uint8_t> running{0};
     // The device path of the last port opened; on POSIX it can be longer than a Windows path.
@@ -82,6 +87,8 @@ private:
     void mark_ended();
     bool wait_for_end(std::chrono::milliseconds limit);
     bool reap_thread();
+    bool join_within(std::chrono::milliseconds limit);
+    void drop_pending_write();
 
     Port_io io_;
     Notify_function notify_;
@@ -92,6 +99,8 @@ private:
     std::mutex end_mutex_;
     std::condition_variable end_signal_;
     bool ended_ = true;
+    // The thread outlived a wait for its end; it is only looked at, never waited for, from then on.
+    bool waited_out_ = false;
 };
 
 } // namespace ovex

@@ -1,6 +1,7 @@
 #include "serial/Port_io.h"
 #include "serial/Port_names.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -89,7 +91,7 @@ tcflag_t size_bits(int data_bits) {
 }
 
 // Raw 8N1-style line: no flow control of either kind, the lines not dropped on close, every byte passed on
-// unchanged, and a read of one byte waits for that byte (no time-outs).
+// unchanged, and a read waits for its first byte (no time-outs).
 bool set_line(int fd, std::uint32_t baud_rate, int parity, int data_bits) {
     const speed_t speed = speed_of(baud_rate);
     const tcflag_t size = size_bits(data_bits);
@@ -128,6 +130,7 @@ std::string open_reason(int error) {
     case EACCES:
         return reason + ": add the user to the dialout group";
     case EBUSY:
+    case EWOULDBLOCK:
         return reason + ": another program is using the port";
     case ENOTTY:
         return reason + ": the device is not a serial port";
@@ -196,9 +199,10 @@ void Port_io::State::finish_write(bool failed) {
     write_complete = true;
 }
 
-// Takes what the device has for the read under way. End of file on a tty means it hung up.
+// Takes what the device has for the read under way, up to its size, in one call: the read completes with
+// whatever arrived, one byte or many, so a burst costs one wake-up. End of file on a tty means it hung up.
 void Port_io::State::progress_read(bool hung_up) {
-    while (read_left > 0) {
+    for (;;) {
         const ssize_t got = ::read(fd, read_next, read_left);
         if (retry(got))
             continue;
@@ -211,11 +215,10 @@ void Port_io::State::progress_read(bool hung_up) {
             finish_read(true);
             return;
         }
-        read_next += got;
-        read_left -= static_cast<std::uint32_t>(got);
-        read_got += static_cast<std::uint32_t>(got);
+        read_got = static_cast<std::uint32_t>(got);
+        finish_read(false);
+        return;
     }
-    finish_read(false);
 }
 
 void Port_io::State::progress_write(bool hung_up) {
@@ -354,13 +357,16 @@ Open_result Port_io::open(const std::string& path, std::uint32_t baud_rate, int 
         open_error_ = open_reason(errno);
         return open_failed;
     }
-    if (::ioctl(fd, TIOCEXCL) != 0) {
+    // TIOCEXCL only turns away later opens, and never root's; a program that has the port already (another
+    // terminal, a modem manager probing the adapter) would split the controller's bytes with us. Serial
+    // programs keep a lock on the device while they use it: one held elsewhere means the port is taken.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ioctl(fd, TIOCEXCL) != 0) {
         open_error_ = open_reason(errno);
         ::close(fd);
         return open_failed;
     }
     // Event mask and time-outs have no counterpart here: VMIN 1 / VTIME 0 in the line settings are the
-    // "no time-outs" of a one-byte read.
+    // "no time-outs" of a read.
     errno = 0;
     if (!set_line(fd, baud_rate, parity, data_bits) || !clear_dtr_rts(fd)) {
         // Settings refused before any system call leave errno at 0.
@@ -434,6 +440,10 @@ Io_state Port_io::write_result() {
     if (s.write_pending)
         return Io_state::pending;
     return s.write_complete && !s.write_failed ? Io_state::done : Io_state::failed;
+}
+
+std::uint32_t port_read_size(std::uint32_t room) {
+    return std::max<std::uint32_t>(room, 1);
 }
 
 } // namespace ovex

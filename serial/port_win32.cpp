@@ -260,4 +260,10 @@ Io_state Port_io::write_result() {
     return s.result(s.write_record, s.write_outstanding, ignored);
 }
 
+// A read with no time-outs completes only when all it asked for has come: one byte at a time, or the bytes
+// would wait for the ones after them.
+std::uint32_t port_read_size(std::uint32_t) {
+    return 1;
+}
+
 } // namespace ovex

@@ -118,7 +118,8 @@ void serial::on_watcher_event(Tserial_event& watcher, Notification kind) {
     // A full ring keeps its unread bytes and drops the new ones.
     for (std::uint32_t index = 0; index < taken; ++index)
         rx_ring_.put(watcher.read_buffer[index]);
-    watcher.start_next_read();
+    // The next read takes no more than the ring has room for and this handler takes at once.
+    watcher.start_next_read(std::min(rx_ring_.free_space(), max_read_take));
 }
 
 } // namespace ovex

@@ -1,11 +1,13 @@
 // Feeds a pseudo-terminal published as COM7 at the 115200-baud byte rate and reports the watcher thread's
 // CPU time per second of traffic and the delay from the peer's write to the byte being in the ring; then the
-// ceiling with a peer that writes as fast as it can. A bare poll-and-read loop, fed the same way, shows what
-// the machine itself charges per byte.
+// ceiling with a peer that writes as fast as it can. A bare poll and one-byte read loop, fed the same way,
+// shows what reading byte by byte costs on this machine. The line is fed twice: one byte per write, as a
+// byte-by-byte sender would, and in 1 ms pieces (12 bytes), as a USB adapter hands over what it has gathered.
 //   serial_bench [seconds of paced traffic, default 10] [seconds unthrottled, default 3]
 
 #include "serial/Rx_ring.h"
 #include "serial/Tserial_event.h"
+#include "serial/serial.h"
 
 #include <algorithm>
 #include <atomic>
@@ -72,7 +74,8 @@ struct Receiver {
                 self.arrived[n] = at;
             self.put_count.store(n + 1, std::memory_order_relaxed);
         }
-        watcher.start_next_read();
+        // As the serial port object sizes the next read.
+        watcher.start_next_read(std::min(self.ring.free_space(), ovex::serial::max_read_take));
     }
 
     std::int64_t watcher_cpu_ns() const { return now_ns(watcher_clock); }
@@ -149,33 +152,40 @@ void wait_for_clock(const Receiver& receiver) {
         std::this_thread::yield();
 }
 
-// Writes sent.size() bytes at the byte rate from start on, noting when each one went.
-void paced_peer(int fd, std::int64_t start, std::vector<std::int64_t>& sent) {
+// Writes sent.size() bytes at the byte rate from start on, piece bytes at a time, each piece when its last
+// byte is due, noting when each byte went.
+void paced_peer(int fd, std::int64_t start, std::vector<std::int64_t>& sent, std::size_t piece) {
     ::prctl(PR_SET_TIMERSLACK, 1UL);
-    for (std::size_t index = 0; index < sent.size(); ++index) {
+    for (std::size_t first = 0; first < sent.size(); first += piece) {
+        const std::size_t end = std::min(first + piece, sent.size());
         const std::int64_t due =
-            start + static_cast<std::int64_t>(static_cast<double>(index) * 1e9 / byte_rate);
+            start + static_cast<std::int64_t>(static_cast<double>(end - 1) * 1e9 / byte_rate);
         const timespec at{static_cast<time_t>(due / 1'000'000'000), static_cast<long>(due % 1'000'000'000)};
         while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
         }
-        sent[index] = now_ns();
-        write_byte(fd, static_cast<std::uint8_t>(index));
+        const std::int64_t went = now_ns();
+        for (std::size_t index = first; index < end; ++index) {
+            sent[index] = went;
+            write_byte(fd, static_cast<std::uint8_t>(index));
+        }
     }
 }
 
-void print_cpu(const char* whose, double cpu_ns, double traffic_s) {
-    std::printf("  %s CPU: %.1f ms per second of traffic = %.2f %% of one core (goal < 5 %%)\n", whose,
+// Percent of one core.
+double print_cpu(const char* whose, double cpu_ns, double traffic_s) {
+    std::printf("  %s CPU: %.1f ms per second of traffic = %.2f %% of one core (goal < 2 %%)\n", whose,
                 cpu_ns / 1e6 / traffic_s, cpu_ns / 1e7 / traffic_s);
+    return cpu_ns / 1e7 / traffic_s;
 }
 
 void print_delays(const std::vector<std::int64_t>& delays) {
     std::printf(
-        "  write -> ring delay: p50 %.1f us, p99 %.1f us, p99.9 %.1f us, max %.1f us (goal p99 < 2 ms)\n",
+        "  write -> ring delay: p50 %.1f us, p99 %.1f us, p99.9 %.1f us, max %.1f us (goal p99 < 1 ms)\n",
         percentile(delays, 0.5) / 1e3, percentile(delays, 0.99) / 1e3, percentile(delays, 0.999) / 1e3,
         percentile(delays, 1.0) / 1e3);
 }
 
-void paced(double seconds) {
+double paced(double seconds, std::size_t piece) {
     Port port;
     Receiver receiver;
     const auto total = static_cast<std::size_t>(seconds * byte_rate);
@@ -188,7 +198,7 @@ void paced(double seconds) {
 
     const std::int64_t cpu_before = receiver.watcher_cpu_ns();
     const std::int64_t start = now_ns() + 10'000'000;
-    std::thread peer([&] { paced_peer(port.peer, start, sent); });
+    std::thread peer([&] { paced_peer(port.peer, start, sent, piece); });
 
     // The main thread takes bytes every 10 ms, as the service tick does.
     Consumer consumer;
@@ -210,17 +220,19 @@ void paced(double seconds) {
         delays.push_back(receiver.arrived[index] - sent[index]);
     const double traffic_s = static_cast<double>(end - start) / 1e9;
 
-    std::printf("paced: %zu bytes at %.0f bytes/s over %.2f s (received %zu, dropped %llu, breaks in the "
-                "count %llu)\n",
-                total, byte_rate, traffic_s, got, static_cast<unsigned long long>(receiver.dropped.load()),
-                static_cast<unsigned long long>(consumer.breaks));
-    print_cpu("watcher", static_cast<double>(cpu), traffic_s);
+    std::printf(
+        "paced, %zu byte(s) a write: %zu bytes at %.0f bytes/s over %.2f s (received %zu, dropped %llu, "
+        "breaks in the count %llu)\n",
+        piece, total, byte_rate, traffic_s, got, static_cast<unsigned long long>(receiver.dropped.load()),
+        static_cast<unsigned long long>(consumer.breaks));
+    const double percent = print_cpu("watcher", static_cast<double>(cpu), traffic_s);
     print_delays(delays);
+    return percent;
 }
 
 // What this machine charges for the bare minimum: a thread that polls the port and reads one byte at a time,
 // nothing else, fed the same way. The watcher cannot cost less than this.
-void floor_reference(double seconds) {
+double floor_reference(double seconds, std::size_t piece) {
     Port port;
     const auto total = static_cast<std::size_t>(seconds * byte_rate);
     std::vector<std::int64_t> sent(total, 0);
@@ -243,7 +255,7 @@ void floor_reference(double seconds) {
         cpu = now_ns(CLOCK_THREAD_CPUTIME_ID) - cpu_before;
     });
     const std::int64_t start = now_ns() + 10'000'000;
-    paced_peer(port.peer, start, sent);
+    paced_peer(port.peer, start, sent, piece);
     reader.join();
     const double traffic_s = static_cast<double>(now_ns() - start) / 1e9;
     ::close(fd);
@@ -251,9 +263,11 @@ void floor_reference(double seconds) {
     std::vector<std::int64_t> delays(total);
     for (std::size_t index = 0; index < total; ++index)
         delays[index] = arrived[index] - sent[index];
-    std::printf("reference, a bare poll and one-byte read loop: %zu bytes over %.2f s\n", total, traffic_s);
-    print_cpu("thread", static_cast<double>(cpu), traffic_s);
+    std::printf("reference, a bare poll and one-byte read loop, %zu byte(s) a write: %zu bytes over %.2f s\n",
+                piece, total, traffic_s);
+    const double percent = print_cpu("thread", static_cast<double>(cpu), traffic_s);
     print_delays(delays);
+    return percent;
 }
 
 void unthrottled(double seconds) {
@@ -322,8 +336,12 @@ int main(int argc, char** argv) {
                              "[seconds unthrottled, default 3]\n");
         return 2;
     }
-    paced(paced_seconds);
-    floor_reference(paced_seconds / 2);
+    // 1 ms of the line a write, as a USB adapter with a 1 ms latency timer delivers it.
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{12}}) {
+        const double watcher = paced(paced_seconds, piece);
+        const double reference = floor_reference(paced_seconds / 2, piece);
+        std::printf("  watcher / one-byte floor: %.2f\n\n", reference > 0 ? watcher / reference : 0.0);
+    }
     unthrottled(unthrottled_seconds);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ovex {
 namespace {
@@ -157,6 +158,39 @@ TEST_F(SettingsStore, UnreadableFileGivesDefaultsAndIsNeverOverwritten) {
     EXPECT_TRUE(fs::is_directory(file));
     EXPECT_EQ(read_file(file / "kept"), "kept");
     EXPECT_EQ(std::distance(fs::directory_iterator(file), fs::directory_iterator()), 1);
+}
+
+// The program shows a failed write (on Windows nobody reads standard error): every failure of a loaded store
+// is reported with the file's path, the one at its end too; a store that writes nothing reports nothing.
+TEST_F(SettingsStore, FailedWriteIsReportedWithItsPath) {
+    static std::vector<std::string> reported;
+    reported.clear();
+    const auto record = [](const std::string& path) { reported.push_back(path); };
+    const fs::path unwritable = dir / "gone" / "ovex-terminal.INI";
+    testing::internal::CaptureStderr();
+    {
+        Tini_file store(unwritable.string());
+        store.on_write_failure(record);
+        ASSERT_TRUE(store.loaded());
+        store.WriteString("com", "com", "COM5");
+        EXPECT_FALSE(store.UpdateFile());
+        EXPECT_EQ(reported, std::vector<std::string>{unwritable.string()});
+    }
+    EXPECT_EQ(reported, std::vector<std::string>(2, unwritable.string())) << "the write at the end";
+    {
+        fs::create_directory(file);
+        Tini_file unread(file.string());
+        unread.on_write_failure(record);
+        EXPECT_FALSE(unread.UpdateFile());
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(reported.size(), 2u) << "a file never read is never written, which is no failure";
+    {
+        Tini_file written((dir / "ok.INI").string());
+        written.on_write_failure(record);
+        EXPECT_TRUE(written.UpdateFile());
+    }
+    EXPECT_EQ(reported.size(), 2u);
 }
 
 TEST_F(SettingsStore, UpdateFileReplacesTheWholeFile) {

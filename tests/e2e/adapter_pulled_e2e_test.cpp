@@ -15,6 +15,8 @@
 #include <QTest>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace ovex::test {
 namespace {
@@ -28,6 +30,9 @@ const QString closed_line = "COM7 close  ";
 // adapter pulled out hangs up the controller's line, which then goes unserved.
 class Adapter_pulled : public Program_on_com7 {
 protected:
+    Adapter_pulled() = default;
+    explicit Adapter_pulled(const sim::Sim_config& config) : Program_on_com7(config) {}
+
     void SetUp() override {
         Program_on_com7::SetUp();
         if (!HasFatalFailure())
@@ -133,6 +138,50 @@ TEST_F(Adapter_pulled, DuringAFirmwareWriteTheWriteAbortsWithItsBoxAndNothingIsL
     EXPECT_TRUE(box.shown.empty());
     EXPECT_FALSE(windows->progress_win.isVisible());
     EXPECT_EQ(controller_bytes(firmware_start, firmware.size()), firmware);
+}
+
+// The controller's side keeps every frame it takes, by name.
+class Adapter_pulled_recorded : public Adapter_pulled {
+protected:
+    Adapter_pulled_recorded() : Adapter_pulled(recording_config()) {}
+
+    static sim::Sim_config recording_config() {
+        sim::Sim_config config = quiet_config();
+        config.record_frames = true;
+        return config;
+    }
+
+    std::vector<std::string> frames_taken() {
+        std::vector<std::string> names;
+        for (const sim::Frame& frame : engine.take_frames())
+            names.push_back(sim::command_name(frame.command()));
+        return names;
+    }
+};
+
+// The block sent again while the adapter was out was taken by the port (frames are sent and forgotten) but
+// never written; the write was reported as failed, so it must never reach the controller later: the next
+// connection starts with the link's own echo request, and no firmware block comes at all.
+TEST_F(Adapter_pulled_recorded, AfterAFailedFirmwareWriteTheNextConnectionSendsNoLeftOverBlock) {
+    const Bytes firmware = firmware_bytes(0x20000, 7);
+    start_write_and_wait_until(firmware, 0x2000);
+    pull_adapter_out();
+    ASSERT_TRUE(tick_until([&] { return !busy(); }, 1000)) << "the transfer gives up";
+    EXPECT_EQ(box.shown, std::vector<Shown>{abort_box});
+    const Bytes written_before = controller_bytes(firmware_start, firmware.size());
+    frames_taken();
+
+    plug_adapter_back();
+    ASSERT_TRUE(tick_until([&] { return connected(); }, 300)) << qPrintable(status());
+    run_ticks(60);
+    const std::vector<std::string> after = frames_taken();
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after.front(), "P_ECHO");
+    EXPECT_EQ(std::count(after.begin(), after.end(), "P_BOOTLOADER_WRITE"), 0)
+        << "first frames: "
+        << testing::PrintToString(std::vector<std::string>(
+               after.begin(), after.begin() + std::min<std::ptrdiff_t>(4, after.size())));
+    EXPECT_EQ(controller_bytes(firmware_start, firmware.size()), written_before);
 }
 
 // Plugged back while the outstanding block still waits out its time-outs: the link reopens, the block goes

@@ -2,9 +2,17 @@
 #include "support/watcher_recorder.h"
 #include "tests/serial/pty_ports.h"
 
+#include <array>
+#include <fcntl.h>
+#include <future>
 #include <gtest/gtest.h>
+#include <memory>
+#include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
+#include <thread>
+#include <unistd.h>
 
 namespace ovex {
 namespace {
@@ -123,19 +131,40 @@ TEST_F(WatcherOnPty, SecondBlockWhileTheFirstIsBeingWrittenIsRefused) {
     EXPECT_TRUE(eventually([&] { return recorder_.writes_done == 2; }));
 }
 
-// A block taken while no thread runs waits for the next thread; nothing else is taken meanwhile.
-TEST_F(WatcherOnPty, BlockTakenWhileIdleIsWrittenByTheNextThread) {
-    const Bytes waiting{1, 2, 3, 4, 5};
-    post(waiting);
-    post(Bytes{9, 9});
-    EXPECT_EQ(watcher_.write_busy, 1);
+// A block taken while no thread runs (before any port, or after the port went away) is never sent on the
+// next port: that port starts with nothing pending and takes the next block at once.
+TEST_F(WatcherOnPty, BlockTakenWhileNoThreadRunsIsDroppedByTheNextOpen) {
+    const struct {
+        const char* label;
+        bool port_went_away;
+    } cases[] = {{"before any port", false}, {"after a hang-up", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        test::Pty pty;
+        ports_.publish("COM7", pty.port_path());
+        if (c.port_went_away) {
+            ASSERT_EQ(open_com7(), Tserial_event::opened);
+            pty.hang_up();
+            ASSERT_TRUE(eventually([&] { return watcher_.running == 0; }));
+            test::Pty replacement;
+            ports_.publish("COM7", replacement.port_path());
+        }
+        const Bytes left_over = counting_bytes(300, 0x40);
+        post(left_over);
+        post(Bytes{9, 9});
+        EXPECT_EQ(watcher_.write_busy, 1) << "taken while no thread runs, later ones refused";
+        watcher_.stop();
 
-    ASSERT_EQ(open_com7(), Tserial_event::opened);
-    EXPECT_EQ(pty_.peer_read(waiting.size()), waiting);
-    ASSERT_TRUE(eventually([&] { return watcher_.write_busy == 0; }));
-
-    post(Bytes{7});
-    EXPECT_EQ(pty_.peer_read(1), Bytes{7});
+        test::Pty next;
+        ports_.publish("COM7", next.port_path());
+        ASSERT_EQ(open_com7(), Tserial_event::opened);
+        EXPECT_EQ(watcher_.write_busy, 0);
+        const Bytes marker{0x28, 0x93, 0x00};
+        post(marker);
+        EXPECT_EQ(next.peer_read(marker.size()), marker) << "the left-over block would come first";
+        EXPECT_TRUE(next.peer_read(1, 50ms).empty());
+        watcher_.stop();
+    }
 }
 
 struct Absent_case {
@@ -227,31 +256,214 @@ TEST_F(WatcherOnPty, HangUpEndsTheThreadWithStopped) {
     EXPECT_EQ(round_trip(replacement, Bytes{0x42}), Bytes{0x42});
 }
 
-// A hang-up while a block waits to be written must not leave every later block refused. Whether the thread
-// had started that write before it saw the hang-up is not known here: if it had, the block is lost with the
-// port; if not, it waits for the next thread like any block taken while idle.
+// A hang-up while a block waits to be written must not leave every later block refused, nor send that block
+// on the next port: whether the thread had started it or not, it is lost with the port.
 TEST_F(WatcherOnPty, HangUpWithABlockPendingDoesNotBlockLaterWrites) {
     ASSERT_EQ(open_com7(), Tserial_event::opened);
     ASSERT_EQ(::tcflow(pty_.port_side(), TCOOFF), 0);
-    const Bytes old_block = counting_bytes(500);
-    post(old_block);
+    post(counting_bytes(500));
     pty_.hang_up();
     ASSERT_TRUE(eventually([&] { return recorder_.stopped == 1; }));
 
     test::Pty replacement;
     ports_.publish("COM7", replacement.port_path());
     ASSERT_EQ(open_com7(), Tserial_event::opened);
-    ASSERT_TRUE(eventually([&] { return watcher_.write_busy == 0; }));
+    EXPECT_EQ(watcher_.write_busy, 0);
     const Bytes marker{0x61, 0x62};
     post(marker);
+    EXPECT_EQ(replacement.peer_read(marker.size()), marker);
+}
 
-    Bytes got = replacement.peer_read(marker.size());
-    if (got != marker) {
-        const Bytes rest = replacement.peer_read(old_block.size());
-        got.insert(got.end(), rest.begin(), rest.end());
-        Bytes expected = old_block;
-        expected.insert(expected.end(), marker.begin(), marker.end());
-        EXPECT_EQ(got, expected);
+// Bytes that have arrived while the watcher was busy come in one read, not one read per byte; the ring's
+// rules stay: nothing beyond its room is taken, and what does not fit is dropped, never what is unread.
+TEST_F(WatcherOnPty, BytesThatHaveArrivedComeInOneRead) {
+    const struct {
+        const char* label;
+        std::size_t sent;
+        int most_reads;
+    } cases[] = {{"within the ring", 700, 3}, {"beyond the ring", 1200, 1200 - 1023 + 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        test::Pty pty;
+        ports_.publish("COM7", pty.port_path());
+        recorder_.reads = 0;
+        ASSERT_EQ(open_com7(), Tserial_event::opened);
+        // Held in its write_done, the thread leaves the bytes on the line until they are all there.
+        recorder_.hold = true;
+        post(Bytes{1});
+        ASSERT_TRUE(eventually([&] { return recorder_.held.load(); }));
+        const Bytes sent = counting_bytes(c.sent, 5);
+        pty.peer_write(sent);
+        ASSERT_TRUE(eventually([&] {
+            int waiting = 0;
+            return ::ioctl(pty.port_side(), FIONREAD, &waiting) == 0 && waiting == static_cast<int>(c.sent);
+        }));
+        recorder_.hold = false;
+        recorder_.held = false;
+
+        const std::size_t kept = std::min<std::size_t>(c.sent, Rx_ring::size - 1);
+        ASSERT_TRUE(eventually([&] { return recorder_.ring.count() == kept; }));
+        ASSERT_TRUE(eventually([&] {
+            int waiting = 0;
+            return ::ioctl(pty.port_side(), FIONREAD, &waiting) == 0 && waiting == 0;
+        }));
+        EXPECT_EQ(recorder_.take_all(),
+                  Bytes(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(kept)));
+        EXPECT_LE(recorder_.reads, c.most_reads);
+        watcher_.stop();
+    }
+}
+
+// Another program that has the port open and holds the lock serial programs keep on a device they use, in
+// a process of its own. It lets go when it ends.
+class Other_program {
+public:
+    explicit Other_program(const std::string& device) {
+        int ready[2] = {-1, -1};
+        int release[2] = {-1, -1};
+        if (::pipe(ready) != 0 || ::pipe(release) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+            const char answer = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
+            [[maybe_unused]] const ssize_t told = ::write(ready[1], &answer, 1);
+            char ignored = 0;
+            [[maybe_unused]] const ssize_t waited = ::read(release[0], &ignored, 1);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        release_ = release[1];
+        char answer = 0;
+        locked_ = pid_ > 0 && ::read(ready[0], &answer, 1) == 1 && answer == 'y';
+        ::close(ready[0]);
+    }
+    ~Other_program() { end(); }
+    Other_program(const Other_program&) = delete;
+    Other_program& operator=(const Other_program&) = delete;
+
+    bool locked() const { return locked_; }
+    void end() {
+        if (release_ >= 0)
+            ::close(release_);
+        release_ = -1;
+        if (pid_ > 0)
+            ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int release_ = -1;
+    bool locked_ = false;
+};
+
+// A port another program opened first (without TIOCEXCL, or as root, which it does not stop) is not shared:
+// the open fails with 8, the port stays closed and untouched, and opens once the other program lets go.
+TEST_F(WatcherOnPty, PortLockedByAnotherProgramIsNotOpened) {
+    Other_program other(pty_.port_path());
+    ASSERT_TRUE(other.locked());
+
+    EXPECT_EQ(open_com7(), Tserial_event::open_failed);
+    EXPECT_EQ(watcher_.running, 0);
+    int exclusive = 0;
+    ASSERT_EQ(::ioctl(pty_.port_side(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0) << "the other program's port is left as it was";
+    pty_.peer_write(Bytes{0x11, 0x22});
+    int waiting = 0;
+    ASSERT_EQ(::ioctl(pty_.port_side(), FIONREAD, &waiting), 0);
+    EXPECT_EQ(waiting, 2) << "nothing was read from the other program's line";
+    ::tcflush(pty_.port_side(), TCIFLUSH);
+
+    other.end();
+    ASSERT_EQ(open_com7(), Tserial_event::opened);
+    EXPECT_EQ(::flock(pty_.port_side(), LOCK_EX | LOCK_NB), -1) << "ours now: a later program is kept out";
+    EXPECT_EQ(round_trip(pty_, Bytes{0x33}), Bytes{0x33});
+    watcher_.stop();
+    EXPECT_EQ(::flock(pty_.port_side(), LOCK_EX | LOCK_NB), 0) << "given back when closed";
+    ::flock(pty_.port_side(), LOCK_UN);
+}
+
+// A watcher that will not end, held in its write_done as a driver that never completes a cancelled read holds
+// it in the system. Its stop is waited out once; every open after that, one per service tick, fails with 8
+// without waiting, and once the thread has ended the port opens again.
+TEST_F(WatcherOnPty, ThreadThatOutlivesItsStopIsWaitedForOnce) {
+    using Clock = std::chrono::steady_clock;
+    ASSERT_EQ(open_com7(), Tserial_event::opened);
+    recorder_.hold = true;
+    post(Bytes{1});
+    ASSERT_TRUE(eventually([&] { return recorder_.held.load(); }));
+
+    const auto stopping = Clock::now();
+    watcher_.stop();
+    EXPECT_LT(Clock::now() - stopping, 3s) << "stop gives up after 2000 ms";
+    EXPECT_EQ(recorder_.stopped, 0);
+
+    // A tick that waited would take 2000 ms; the bound leaves room for a busy machine taking the CPU away.
+    int slow_ticks = 0;
+    for (int tick = 0; tick < 200; ++tick) {
+        const auto start = Clock::now();
+        ASSERT_EQ(open_com7(), Tserial_event::open_failed) << "tick " << tick;
+        watcher_.stop();
+        const auto took = Clock::now() - start;
+        ASSERT_LT(took, 100ms) << "tick " << tick << " waited for the stuck thread";
+        slow_ticks += took > 3ms ? 1 : 0;
+    }
+    EXPECT_LE(slow_ticks, 10) << "of 200 ticks took more than 3 ms";
+
+    recorder_.hold = false;
+    ASSERT_TRUE(eventually([&] { return recorder_.stopped == 1; }));
+    ASSERT_EQ(open_com7(), Tserial_event::opened);
+    EXPECT_EQ(round_trip(pty_, Bytes{0x44, 0x45}), (Bytes{0x44, 0x45}));
+}
+
+// The owner going away while the thread is stuck for good: the end is bounded (2000 ms, or at once when the
+// thread has been waited out already), the thread is let go. It never comes back, so the recorder it is held
+// in is never freed.
+TEST(StuckWatcher, ItsEndIsBounded) {
+    using Clock = std::chrono::steady_clock;
+    static std::array<test::Watcher_recorder*, 2> held_for_good{};
+    const struct {
+        const char* label;
+        bool stopped_first;
+        std::chrono::milliseconds most;
+    } cases[] = {{"running", false, 3000ms}, {"waited out by a stop", true, 100ms}};
+    for (std::size_t index = 0; index < std::size(cases); ++index) {
+        const auto& c = cases[index];
+        SCOPED_TRACE(c.label);
+        test::Ports_dir ports;
+        test::Pty pty;
+        ports.publish("COM7", pty.port_path());
+        held_for_good[index] = new test::Watcher_recorder;
+        test::Watcher_recorder& recorder = *held_for_good[index];
+        auto watcher = std::make_unique<Tserial_event>(&test::Watcher_recorder::notify, &recorder);
+        ASSERT_EQ(watcher->open_device("COM7", 115200, 0, 8), Tserial_event::opened);
+        recorder.hold = true;
+        const std::uint8_t byte = 1;
+        watcher->post_write(&byte, 1);
+        ASSERT_TRUE(eventually([&] { return recorder.held.load(); }));
+        if (c.stopped_first)
+            watcher->stop();
+
+        // Ended on a thread of its own, so that an end that never comes fails the test instead of hanging it.
+        auto ended = std::make_shared<std::promise<void>>();
+        std::future<void> done = ended->get_future();
+        const auto start = Clock::now();
+        std::thread ender([ended, owned = watcher.release()] {
+            delete owned;
+            ended->set_value();
+        });
+        const bool in_time = done.wait_for(c.most + 2s) == std::future_status::ready;
+        if (!in_time) {
+            ender.detach();
+            FAIL() << "the watcher's end waits for its stuck thread";
+        }
+        ender.join();
+        EXPECT_LT(Clock::now() - start, c.most);
+        EXPECT_EQ(recorder.stopped, 0) << "still held";
     }
 }
 

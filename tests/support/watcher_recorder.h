@@ -4,6 +4,7 @@
 #include "serial/Tserial_event.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <thread>
 #include <vector>
@@ -11,12 +12,14 @@
 namespace ovex::test {
 
 // Stands in for the watcher's owner: keeps the bytes and counts the notifications. While hold is set, the
-// watcher thread waits inside its next write_done, so the test knows exactly what the thread is doing.
+// watcher thread waits inside its next write_done, so the test knows exactly what the thread is doing; held
+// for good, it stands for a thread stuck in the system.
 struct Watcher_recorder {
     Rx_ring ring;
     std::atomic<int> started{0};
     std::atomic<int> stopped{0};
     std::atomic<int> writes_done{0};
+    std::atomic<int> reads{0};
     std::atomic<bool> hold{false};
     std::atomic<bool> held{false};
 
@@ -34,13 +37,14 @@ struct Watcher_recorder {
             if (self.hold.load()) {
                 self.held.store(true);
                 while (self.hold.load())
-                    std::this_thread::yield();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
             break;
         case Notification::data_received:
+            ++self.reads;
             for (std::uint32_t index = 0; index < watcher.read_count; ++index)
                 self.ring.put(watcher.read_buffer[index]);
-            watcher.start_next_read();
+            watcher.start_next_read(self.ring.free_space());
             break;
         }
     }

@@ -2,6 +2,7 @@
 
 #include "support/recording_message_box.h"
 #include "tests/flash/run_tool.h"
+#include "tests/ui/file_dialog_view.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -23,7 +24,7 @@ struct Dialog_settings {
 
 Dialog_settings settings_of(const QFileDialog& dialog) {
     const QStringList selected = dialog.selectedFiles();
-    return {dialog.defaultSuffix(), dialog.nameFilters(),
+    return {dialog.defaultSuffix(), shown_filters(dialog),
             selected.isEmpty() ? QString() : QFileInfo(selected.first()).fileName()};
 }
 
@@ -123,6 +124,32 @@ TEST_F(Config_file, a_cancelled_dialog_does_nothing) {
     click(form().config_pis_soubor, std::nullopt);
     EXPECT_FALSE(fs::exists(out));
     EXPECT_TRUE(box.shown.empty());
+}
+
+// "All Files (*.*)" lists a firmware file named without a dot too (on Linux "*.*" alone would not), under
+// the same caption; the configuration filter still lists only its own files.
+TEST_F(Config_file, all_files_lists_every_file_and_keeps_its_caption) {
+    for (const char* name : {"firmware", "fw.hex", "saved.miv1"})
+        write_file(dir / name, "x");
+    const QString folder = QString::fromStdString(dir.path().string());
+    QStringList all;
+    QStringList shown;
+    QStringList configurations;
+    form().set_dialog_runner([&](QFileDialog& dialog) -> std::optional<QString> {
+        if (dialog.defaultSuffix().isEmpty()) {
+            shown = shown_filters(dialog);
+            all = listed_files(dialog, folder, QStringLiteral("firmware"));
+        } else {
+            configurations =
+                listed_files(dialog, folder, QStringLiteral("firmware"), std::chrono::milliseconds(300));
+        }
+        return std::nullopt;
+    });
+    form().FileOpen1->trigger();
+    EXPECT_EQ(shown, QStringList{"All Files (*.*)"});
+    EXPECT_EQ(all, (QStringList{"firmware", "fw.hex", "saved.miv1"}));
+    QTest::mouseClick(form().config_cti_soubor, Qt::LeftButton);
+    EXPECT_EQ(configurations, QStringList{"saved.miv1"});
 }
 
 TEST_F(Config_file, the_dialogs_keep_what_the_last_command_set) {

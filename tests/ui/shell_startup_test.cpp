@@ -1,6 +1,7 @@
 #include "tests/ui/shell_fixture.h"
 
 #include "signals/TconfEdit.h"
+#include "tests/ui/file_dialog_view.h"
 #include "tests/ui/modal_answer.h"
 
 #include <QAction>
@@ -291,7 +292,7 @@ TEST_F(Startup, open_shows_the_open_dialog_modally_and_ignores_the_answer) {
     start();
     QStringList filters;
     Modal_answer<QFileDialog> answer([&](QFileDialog& dialog) {
-        filters = dialog.nameFilters();
+        filters = shown_filters(dialog);
         static_cast<QDialog&>(dialog).reject();
     });
     form().FileOpen1->trigger();
