@@ -372,10 +372,12 @@ TEST_F(WatcherOnPty, PortLockedByAnotherProgramIsNotOpened) {
     int exclusive = 0;
     ASSERT_EQ(::ioctl(pty_.port_side(), TIOCGEXCL, &exclusive), 0);
     EXPECT_EQ(exclusive, 0) << "the other program's port is left as it was";
+    // The pty hands bytes over to the port side a moment after the peer writes them.
     pty_.peer_write(Bytes{0x11, 0x22});
-    int waiting = 0;
-    ASSERT_EQ(::ioctl(pty_.port_side(), FIONREAD, &waiting), 0);
-    EXPECT_EQ(waiting, 2) << "nothing was read from the other program's line";
+    EXPECT_TRUE(eventually([&] {
+        int waiting = 0;
+        return ::ioctl(pty_.port_side(), FIONREAD, &waiting) == 0 && waiting == 2;
+    })) << "nothing was read from the other program's line";
     ::tcflush(pty_.port_side(), TCIFLUSH);
 
     other.end();
