@@ -28,6 +28,10 @@ std::string Rudi1zed::port_state_text() const {
     return link_.port_state_text();
 }
 
+std::string Rudi1zed::port_open_error() const {
+    return link_.port_open_error();
+}
+
 bool Rudi1zed::is_open() const {
     return link_.is_open();
 }
