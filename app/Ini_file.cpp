@@ -3,12 +3,15 @@
 #include "app/Ini_number.h"
 #include "app/Settings_location.h"
 #include "app/program_path.h"
+#include "signals/Local_path.h"
 #include "signals/Safe_file.h"
 
 // Debian ships the store's template bodies behind this switch; one translation unit instantiates them.
 #define SI_IMPLEMENTATION
+#include "signals/Local_path.h"
 #include <SimpleIni.h>
 #include <cstdio>
+
 #include <filesystem>
 #include <utility>
 
@@ -27,7 +30,7 @@ enum class File_read { missing, read, failed };
 
 File_read read_whole_file(const std::string& path, std::string& content) {
     std::error_code error;
-    const auto status = std::filesystem::status(path, error);
+    const auto status = std::filesystem::status(local_path(path), error);
     if (status.type() == std::filesystem::file_type::not_found)
         return File_read::missing;
     if (error || status.type() != std::filesystem::file_type::regular)

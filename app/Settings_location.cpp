@@ -1,6 +1,7 @@
 #include "app/Settings_location.h"
 
 #include "app/program_path.h"
+#include "signals/Local_path.h"
 
 #include <fstream>
 #include <random>
@@ -30,13 +31,13 @@ std::string settings_location(const std::string& program, const std::string& con
                               const std::function<bool(const fs::path&)>& writable) {
     const std::string beside = settings_path_for(program);
     std::error_code error;
-    if (beside.empty() || config_folder.empty() || fs::exists(beside, error))
+    if (beside.empty() || config_folder.empty() || fs::exists(local_path(beside), error))
         return beside;
-    const fs::path folder = fs::path(beside).parent_path();
+    const fs::path folder = local_path(beside).parent_path();
     if (writable(folder.empty() ? fs::path(".") : folder))
         return beside;
-    fs::create_directories(config_folder, error);
-    return (fs::path(config_folder) / user_settings_name).string();
+    fs::create_directories(local_path(config_folder), error);
+    return local_text(local_path(config_folder) / user_settings_name);
 }
 
 } // namespace ovex

@@ -1,5 +1,7 @@
 #include "app/program_path.h"
 
+#include "signals/Local_path.h"
+
 #include <filesystem>
 
 namespace ovex {
@@ -9,9 +11,9 @@ namespace ovex {
 std::string settings_path_for(const std::string& program) {
     if (program.empty())
         return {};
-    std::filesystem::path path(program);
+    std::filesystem::path path = local_path(program);
     path.replace_extension(".INI");
-    return path.string();
+    return local_text(path);
 }
 
 } // namespace ovex

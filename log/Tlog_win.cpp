@@ -1,6 +1,7 @@
 #include "log/Tlog_win.h"
 
 #include "log/Messages.h"
+#include "signals/Local_path.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -86,11 +87,11 @@ Log_time log_time_of(const QDateTime& moment) {
 }
 
 std::filesystem::path path_of(const QString& name) {
-    return std::filesystem::path(QFile::encodeName(name).toStdString());
+    return local_path(QFile::encodeName(name).toStdString());
 }
 
 QString qt_path(const std::filesystem::path& path) {
-    return QFile::decodeName(QByteArray::fromStdString(path.string()));
+    return QFile::decodeName(QByteArray::fromStdString(local_text(path)));
 }
 
 std::optional<QString> run_save_dialog(QFileDialog& dialog) {
@@ -297,7 +298,8 @@ std::vector<std::filesystem::path> Tlog_win::log_folders() const {
     std::vector<std::filesystem::path> folders;
     if (!settings_.path().empty()) {
         std::error_code ignored;
-        const std::filesystem::path settings_file = std::filesystem::absolute(settings_.path(), ignored);
+        const std::filesystem::path settings_file =
+            std::filesystem::absolute(local_path(settings_.path()), ignored);
         folders.push_back(settings_file.parent_path() / "logs");
     }
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);

@@ -569,7 +569,8 @@ TEST_F(Log_window, PaneMenusSaveAndClearTheirPane) {
     trace(make_frame(1), 1, "    <P_PING>");
     trace(make_frame(1), 0, "    <P_PING>");
     window->frame_trace().log_text("T=21");
-    window->frame_trace().log_text("Grüße");
+    // Controller text comes in the system's 8-bit encoding; the file is UTF-8 whatever that is.
+    window->frame_trace().log_text(QStringLiteral("Grüße").toLocal8Bit().toStdString());
 
     std::optional<QString> answer;
     QString offered;

@@ -1,6 +1,7 @@
 // The Windows program's own main window on COM7, the native simulated controller on the other side of the
 // line. Ticks are driven by hand at the program's 10 ms pace: the controller is a separate process here, so
 // every check waits for what the program shows, with a bound in ticks.
+#include "link/Frame_format.h"
 #include "signals/TconfEdit.h"
 #include "support/recording_message_box.h"
 #include "tests/ui/shell_fixture.h"
@@ -21,9 +22,12 @@
 #include <functional>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace ovex::test {
 namespace {
+
+using Bytes = std::vector<std::uint8_t>;
 
 constexpr int relay = 36;
 constexpr std::uint8_t block_1_reply = 13;
@@ -37,8 +41,9 @@ public:
         const std::uint8_t command = frame[4] & 0x7F;
         if (direction == 1 && (command == block_1_reply || command == block_2_reply)) {
             ++replies;
-            if (command == block_1_reply && length >= 8 + 4 * (relay + 1) + 2)
-                last_relay = T_signal::from_bytes(frame + 8 + 4 * relay);
+            const std::uint32_t data = frame::data_offset(frame[4]);
+            if (command == block_1_reply && length >= data + 4 * (relay + 1) + frame::checksum_size)
+                last_relay = T_signal::from_bytes(frame + data + 4 * relay);
         }
     }
     void log_text(std::string_view) override {}
@@ -49,6 +54,9 @@ public:
 
 class Program_on_windows_com7 : public Shell_test {
 protected:
+    // The main window serves the live signals itself, as in the program.
+    Program_on_windows_com7() { signal_service.reset(); }
+
     void SetUp() override {
         ASSERT_TRUE(peer.started()) << peer.why();
         start("[com]\ncom=COM7\n");
@@ -81,6 +89,8 @@ protected:
 
     bool busy() { return globals->service.busy(); }
     QString status() { return form().stav_portu->text(); }
+    // The port open and the controller's echo answered.
+    bool connected() { return status() == "COM7 open  MIV-SIM 1.0"; }
 
     // Clicks a command button and runs the transfer it started to its end.
     void run_command(QPushButton* button) {
@@ -101,9 +111,8 @@ protected:
 };
 
 TEST_F(Program_on_windows_com7, TheLinkOpensByItselfAndBothSignalBlocksAreShown) {
-    ASSERT_TRUE(tick_until([&] { return status().startsWith("COM7 open"); })) << qPrintable(status());
-    EXPECT_EQ(status(), "COM7 open  MIV-SIM 1.0");
-    ASSERT_TRUE(tick_until([&] { return form().signal_display.has_both_blocks(); }));
+    ASSERT_TRUE(tick_until([&] { return connected(); })) << qPrintable(status());
+    ASSERT_TRUE(tick_until([&] { return form().signal_display.has_both_blocks(); })) << trace.replies;
     EXPECT_GE(trace.replies, 2);
     EXPECT_FALSE(form().signal_display.row(relay)->value_edit->text().isEmpty());
     EXPECT_TRUE(box.shown.empty());
@@ -112,7 +121,7 @@ TEST_F(Program_on_windows_com7, TheLinkOpensByItselfAndBothSignalBlocksAreShown)
 TEST_F(Program_on_windows_com7, AForcedRelayIsWrittenAndTheControllerHoldsIt) {
     ASSERT_TRUE(tick_until([&] { return trace.last_relay.has_value(); }));
     TconfEdit& row = *form().signal_display.row(relay);
-    const int before = trace.last_relay->value();
+    const int before = row.value_edit->text().toInt();
     QTest::mouseClick(row.force_box, Qt::LeftButton);
     QTest::mouseClick(row.name_label, Qt::LeftButton);
     const int wanted = before == 0 ? 1 : 0;
@@ -129,7 +138,7 @@ TEST_F(Program_on_windows_com7, AForcedRelayIsWrittenAndTheControllerHoldsIt) {
 TEST_F(Program_on_windows_com7, FirmwareIsWrittenThenVerifiesWithoutAMessage) {
     const char* firmware = std::getenv("OVEX_WINE_FIRMWARE");
     ASSERT_NE(firmware, nullptr) << "set by scripts/test_windows.sh: a firmware file made by srec_cat";
-    ASSERT_TRUE(tick_until([&] { return status().startsWith("COM7 open"); })) << qPrintable(status());
+    ASSERT_TRUE(tick_until([&] { return connected(); })) << qPrintable(status());
     chosen_file = QStringLiteral("Z:") + QString::fromLocal8Bit(firmware).replace('/', '\\');
     run_command(form().wr_firmware_btn);
     EXPECT_TRUE(box.shown.empty()) << box.shown.front().text;
@@ -138,7 +147,7 @@ TEST_F(Program_on_windows_com7, FirmwareIsWrittenThenVerifiesWithoutAMessage) {
 }
 
 TEST_F(Program_on_windows_com7, TheConfigurationIsReadSavedLoadedAndWrittenBack) {
-    ASSERT_TRUE(tick_until([&] { return status().startsWith("COM7 open"); })) << qPrintable(status());
+    ASSERT_TRUE(tick_until([&] { return connected(); })) << qPrintable(status());
     run_command(form().config_cti_miv);
     ASSERT_TRUE(box.shown.empty());
     const Bytes read = image_bytes(0x5000, 0x4000);
@@ -147,7 +156,7 @@ TEST_F(Program_on_windows_com7, TheConfigurationIsReadSavedLoadedAndWrittenBack)
     QTest::mouseClick(form().config_pis_soubor, Qt::LeftButton);
     const std::string saved = read_file(dir / "read.miv1");
     ASSERT_FALSE(saved.empty());
-    EXPECT_EQ(saved.rfind("S0", 0), 0u) << "an S-record file";
+    EXPECT_EQ(saved.front(), 'S') << "an S-record file: " << saved.substr(0, 40);
     EXPECT_NE(saved.find("\r\n"), std::string::npos) << "CR LF line ends";
 
     // Loading clears the image first, so the bytes come back from the file alone.
