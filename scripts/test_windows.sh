@@ -71,6 +71,8 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     }
 fi
 timeout 60 wineserver -w || true
+# One server for the whole run: one that ends between two test programs can drop the next one's connection.
+wineserver -p || true
 # Wine has no Courier New of its own; the metric-compatible face stands in, as on a Linux desktop.
 wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "Courier New" /t REG_SZ /d "Liberation Mono" /f \
     >/dev/null 2>&1 || true
@@ -81,8 +83,6 @@ if ! locale -a 2>/dev/null | grep -qix 'cs_CZ.utf8'; then
     sed -i 's/^# *cs_CZ.UTF-8 UTF-8/cs_CZ.UTF-8 UTF-8/' /etc/locale.gen
     locale-gen >/dev/null
 fi
-# One server for the whole run: one that ends between two test programs can drop the next one's connection.
-wineserver -p
 mkdir -p "$ports"
 # A firmware file made by srec_cat, for the program's firmware write and verify.
 srec_cat -generate 0xA000 0xD123 -repeat-string "OVEX firmware under Wine " -o "$ports/firmware.hex" -intel
