@@ -57,6 +57,8 @@ protected:
             if (plugged_ && serial_.watcher().running.load() == 1 && serial_.watcher().write_busy.load() == 0)
                 ++frames_due_;
         };
+        // A frame taken but not yet written when the port closed is dropped by the next open.
+        port_.on_open = [this] { frames_due_ = std::min(frames_due_, engine_.stats().frames_received); };
     }
 
     static sim::Sim_config controller_config() {

@@ -50,6 +50,8 @@ public:
     void open_port(std::uint32_t baud_rate) override {
         calls.push_back("open " + std::to_string(baud_rate));
         port_.open_port(baud_rate);
+        if (on_open)
+            on_open();
     }
     bool is_open() const override { return port_.is_open(); }
     void close_port() override {
@@ -65,6 +67,8 @@ public:
     std::uint64_t discarded = 0; // bytes taken out of the receive buffer
     // Called with each frame before it goes to the port.
     std::function<void(const std::vector<std::uint8_t>&)> on_write;
+    // After each open: a port starts with nothing pending.
+    std::function<void()> on_open;
 
 private:
     Link_port& port_;
