@@ -272,8 +272,9 @@ void Tlog_win::flush_log() {
 }
 
 // Logging ends at once and the box is unchecked before the user is told, so the lines that keep coming
-// while the message shows neither wait nor ask again.
-void Tlog_win::log_file_failed(const std::string& why) {
+// while the message shows neither wait nor ask again. why is a copy: it often comes from the session that
+// ends here.
+void Tlog_win::log_file_failed(std::string why) {
     session_.reset();
     flush_timer_.stop();
     log_file->setChecked(false);

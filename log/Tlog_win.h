@@ -99,7 +99,7 @@ private:
     void log_fileClick(bool checked);
     void time_stampsClick(bool checked);
     void start_logging(const QDateTime& now);
-    void log_file_failed(const std::string& why);
+    void log_file_failed(std::string why);
     void flush_log();
     void tell(Message_kind kind, const std::string& text);
     std::string port_name() const;
