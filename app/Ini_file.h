@@ -28,14 +28,15 @@ public:
     Tini_file& operator=(const Tini_file&) = delete;
 
     std::string ReadString(const std::string& section, const std::string& key,
-                           const std::string& fallback) const;
-    void WriteString(const std::string& section, const std::string& key, const std::string& value);
+                           const std::string& fallback) const override;
+    void WriteString(const std::string& section, const std::string& key, const std::string& value) override;
     // Decimal, or hexadecimal after "0x"; text that is not a number gives fallback.
-    std::int32_t ReadInteger(const std::string& section, const std::string& key, std::int32_t fallback) const;
+    std::int32_t ReadInteger(const std::string& section, const std::string& key,
+                             std::int32_t fallback) const override;
     void WriteInteger(const std::string& section, const std::string& key, std::int32_t value) override;
     // Read as an integer, any non-zero value is true; written as "1" or "0".
-    bool ReadBool(const std::string& section, const std::string& key, bool fallback) const;
-    void WriteBool(const std::string& section, const std::string& key, bool value);
+    bool ReadBool(const std::string& section, const std::string& key, bool fallback) const override;
+    void WriteBool(const std::string& section, const std::string& key, bool value) override;
 
     // Replaces the file with the whole store through a temporary file, so a failed write leaves the old file
     // whole. A failure is told on standard error and to the failure report, and the program goes on. False
