@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Qt 6 for Windows, cross-built with mingw-w64 from Debian's own qt6-base (and qt6-charts) source packages, the
-# same 6.4.2 as the Linux build, into a cache folder. Only what the program and its tests need is built: Core,
-# Gui, Widgets, Test, the windows and offscreen platform plugins, and Charts when its source can be had, as
-# shared libraries.
-# Does nothing when a complete build is already there.
+# Qt 6 for Windows, cross-built with mingw-w64 from Debian's own qt6-base source package, the same 6.4.2 as the
+# Linux build, into a cache folder, with QCustomPlot (Debian's qcustomplot source) for the trend window. Only
+# what the program and its tests need is built: Core, Gui, Widgets, PrintSupport (QCustomPlot needs it), Test,
+# the windows and offscreen platform plugins, as shared libraries; QCustomPlot as a static library.
+# Does nothing when a complete build of this recipe is already there; an older cache is completed or rebuilt.
 #   scripts/build_qt_windows.sh            (prints the folder it installed into)
 # Environment: OVEX_QT_WINDOWS_DIR, the install folder (default ${XDG_CACHE_HOME:-$HOME/.cache}/ovex/qt6-windows-6.4.2)
 set -euo pipefail
@@ -17,13 +17,15 @@ work=$cache/qt6-windows-$qt_version-work
 toolchain=$PWD/cmake/mingw-w64-x86_64.cmake
 started=$SECONDS
 
-if [ -f "$prefix/.ovex-complete" ]; then
+# The recipe's mark: a cache made by an older recipe (without print support or QCustomPlot) is built again.
+recipe="qtbase+printsupport+qcustomplot-1"
+if [ -f "$prefix/.ovex-complete" ] && grep -qx "recipe $recipe" "$prefix/.ovex-complete"; then
     echo "Qt $qt_version for Windows is already built in $prefix"
     exit 0
 fi
 
 ovex_ensure_packages --no-install-recommends "${ovex_windows_packages[@]}" dpkg-dev qt6-base-dev \
-    qt6-base-dev-tools qt6-charts-dev ninja-build cmake
+    qt6-base-dev-tools ninja-build cmake
 host_version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
 case $host_version in
     "$qt_version"*) ;;
@@ -50,23 +52,21 @@ apt_options=(-o "Dir::Etc::SourceList=/dev/null" -o "Dir::Etc::SourceParts=$apt_
     -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache::Archives=$apt_dir/archives"
     -o "Dir::Cache::pkgcache=" -o "Dir::Cache::srcpkgcache=" -o "APT::Sandbox::User=root")
 
-fetch_source() { # fetch_source <source package>: unpacks it (Debian's patches applied) into $work/src/<package>
-    local package=$1 unpacked
+fetch_source() { # fetch_source <source package> <version prefix>: unpacks it (Debian's patches applied) into $work/src/<package>
+    local package=$1 version=$2 unpacked
     [ -d "$work/src/$package" ] && return 0
     mkdir -p "$work/fetch"
     (cd "$work/fetch" && apt-get "${apt_options[@]}" source -qq "$package" >"$work/fetch-$package.log" 2>&1) || true
-    unpacked=$(find "$work/fetch" -mindepth 1 -maxdepth 1 -type d -name "$package-$qt_version*" | head -n 1)
+    unpacked=$(find "$work/fetch" -mindepth 1 -maxdepth 1 -type d -name "$package-$version*" | head -n 1)
     [ -n "$unpacked" ] || { echo "apt-get source $package failed: $(grep -m1 '^E:' "$work/fetch-$package.log")" >&2; return 1; }
     mkdir -p "$work/src"
     mv "$unpacked" "$work/src/$package"
 }
 
-echo "== fetching the qt6-base and qt6-charts sources"
+echo "== fetching the qt6-base and qcustomplot sources"
 apt-get "${apt_options[@]}" update -qq
-fetch_source qt6-base || exit 1
-# Charts is optional: without it the Windows program is built without its trend window.
-charts=1
-fetch_source qt6-charts || { charts=0; echo "-- no qt6-charts source: Qt for Windows is built without Charts"; }
+fetch_source qt6-base "$qt_version" || exit 1
+fetch_source qcustomplot 2 || exit 1
 echo "-- sources ready after $((SECONDS - started)) s"
 
 # Gui builds its DirectWrite font database only with direct2d, which is off; the windows plugin would still
@@ -74,38 +74,43 @@ echo "-- sources ready after $((SECONDS - started)) s"
 sed -i 's/^#if QT_CONFIG(directwrite3)$/#if QT_CONFIG(directwrite3) \&\& QT_CONFIG(direct2d)/' \
     "$work/src/qt6-base/src/plugins/platforms/windows/qwindowsintegration.cpp"
 
-echo "== configuring qtbase"
-# Off: every module the program does not use; opengl and dynamicgl (the windows plugin needs both off to build
-# without GL); accessibility (its Windows back end needs the iaccessible2 sources the +dfsg tarball removed);
-# tabletevent (wintab, also removed); vulkan; the direct2d plugin. Third-party libraries come from the source
-# tree, as mingw has none of them.
-cmake -S "$work/src/qt6-base" -B "$work/qtbase-build" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-    -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON \
-    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
-    -DFEATURE_network=OFF -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_opengl=OFF -DFEATURE_dynamicgl=OFF \
-    -DFEATURE_printsupport=OFF -DFEATURE_xml=OFF -DFEATURE_concurrent=OFF -DFEATURE_accessibility=OFF \
-    -DFEATURE_tabletevent=OFF -DFEATURE_vulkan=OFF -DFEATURE_direct2d=OFF \
-    -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_harfbuzz=OFF \
-    -DFEATURE_system_freetype=OFF -DFEATURE_system_jpeg=OFF -DFEATURE_system_png=OFF -DFEATURE_icu=OFF \
-    >"$work/qtbase-configure.log" 2>&1 || { tail -n 40 "$work/qtbase-configure.log"; exit 1; }
+if [ -f "$prefix/bin/Qt6PrintSupport.dll" ]; then
+    echo "-- qtbase with print support is already installed in $prefix"
+else
+    echo "== configuring qtbase"
+    # Off: every module the program does not use; opengl and dynamicgl (the windows plugin needs both off to build
+    # without GL); accessibility (its Windows back end needs the iaccessible2 sources the +dfsg tarball removed);
+    # tabletevent (wintab, also removed); vulkan; the direct2d plugin. Third-party libraries come from the source
+    # tree, as mingw has none of them.
+    cmake -S "$work/src/qt6-base" -B "$work/qtbase-build" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+        -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON \
+        -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
+        -DFEATURE_network=OFF -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_opengl=OFF -DFEATURE_dynamicgl=OFF \
+        -DFEATURE_printsupport=ON -DFEATURE_xml=OFF -DFEATURE_concurrent=OFF -DFEATURE_accessibility=OFF \
+        -DFEATURE_tabletevent=OFF -DFEATURE_vulkan=OFF -DFEATURE_direct2d=OFF \
+        -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_harfbuzz=OFF \
+        -DFEATURE_system_freetype=OFF -DFEATURE_system_jpeg=OFF -DFEATURE_system_png=OFF -DFEATURE_icu=OFF \
+        >"$work/qtbase-configure.log" 2>&1 || { tail -n 40 "$work/qtbase-configure.log"; exit 1; }
 
-echo "== building qtbase (about 30 minutes on 2 cores)"
-cmake --build "$work/qtbase-build" --parallel "$(nproc)" >"$work/qtbase-build.log" 2>&1 ||
-    { tail -n 40 "$work/qtbase-build.log"; exit 1; }
-cmake --install "$work/qtbase-build" >/dev/null
-echo "-- qtbase installed after $((SECONDS - started)) s"
+    echo "== building qtbase (about 30 minutes on 2 cores)"
+    cmake --build "$work/qtbase-build" --parallel "$(nproc)" >"$work/qtbase-build.log" 2>&1 ||
+        { tail -n 40 "$work/qtbase-build.log"; exit 1; }
+    cmake --install "$work/qtbase-build" >/dev/null
+    echo "-- qtbase installed after $((SECONDS - started)) s"
 
-if [ "$charts" -eq 1 ]; then
-    echo "== building qtcharts"
-    "$prefix/bin/qt-cmake" -S "$work/src/qt6-charts" -B "$work/qtcharts-build" -G Ninja \
-        -DCMAKE_BUILD_TYPE=Release -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF \
-        >"$work/qtcharts-configure.log" 2>&1 || { tail -n 40 "$work/qtcharts-configure.log"; exit 1; }
-    cmake --build "$work/qtcharts-build" --parallel "$(nproc)" >"$work/qtcharts-build.log" 2>&1 ||
-        { tail -n 40 "$work/qtcharts-build.log"; exit 1; }
-    cmake --install "$work/qtcharts-build" >/dev/null
 fi
 
-date -u +%FT%TZ >"$prefix/.ovex-complete"
+echo "== building QCustomPlot"
+# Debian's source builds with qmake; a small CMake project of ours builds the one source file the same way,
+# statically, and installs the package QCustomPlotQt6 that the Linux build also finds.
+"$prefix/bin/qt-cmake" -S cmake/qcustomplot_windows -B "$work/qcustomplot-build" -G Ninja \
+    -DCMAKE_BUILD_TYPE=Release -DQCUSTOMPLOT_SOURCE_DIR="$work/src/qcustomplot" \
+    >"$work/qcustomplot-configure.log" 2>&1 || { tail -n 40 "$work/qcustomplot-configure.log"; exit 1; }
+cmake --build "$work/qcustomplot-build" --parallel "$(nproc)" >"$work/qcustomplot-build.log" 2>&1 ||
+    { tail -n 40 "$work/qcustomplot-build.log"; exit 1; }
+cmake --install "$work/qcustomplot-build" >/dev/null
+
+{ date -u +%FT%TZ; echo "recipe $recipe"; } >"$prefix/.ovex-complete"
 echo "Qt $qt_version for Windows built in $prefix in $(((SECONDS - started) / 60)) min $(((SECONDS - started) % 60)) s"
