@@ -3,7 +3,7 @@
 #include "flash/Block_transfer.h"
 #include "flash/Progress.h"
 #include "link/Frame_counter.h"
-#include "log/Frame_trace.h"
+#include "link/Frame_trace.h"
 #include "log/Message_box.h"
 
 namespace ovex {

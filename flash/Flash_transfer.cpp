@@ -1,7 +1,7 @@
 #include "flash/Flash_transfer.h"
 
 #include "link/Protocol.h"
-#include "log/Messages.h"
+#include "signals/Messages.h"
 #include "signals/My_util.h"
 
 #include <algorithm>

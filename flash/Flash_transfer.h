@@ -7,7 +7,7 @@
 #include "flash/T_segment.h"
 #include "flash/Transfer_link.h"
 #include "flash/Transfer_report.h"
-#include "log/Frame_trace.h"
+#include "link/Frame_trace.h"
 #include "log/Message_box.h"
 
 #include <chrono>

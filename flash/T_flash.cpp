@@ -1,7 +1,7 @@
 #include "flash/T_flash.h"
 
 #include "flash/Line_reader.h"
-#include "log/Messages.h"
+#include "signals/Messages.h"
 #include "signals/My_util.h"
 #include "signals/Safe_file.h"
 

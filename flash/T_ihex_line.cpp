@@ -1,7 +1,7 @@
 #include "flash/T_ihex_line.h"
 
 #include "flash/Hex_pairs.h"
-#include "log/Messages.h"
+#include "signals/Messages.h"
 #include "signals/Rutiny.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 #include "flash/Tprogress_win.h"
 
-#include "log/Messages.h"
+#include "signals/Messages.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

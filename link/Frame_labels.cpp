@@ -2,7 +2,7 @@
 
 #include "link/Frame_format.h"
 #include "link/Protocol.h"
-#include "log/Messages.h"
+#include "signals/Messages.h"
 
 #include <algorithm>
 #include <array>

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "link/Frame_counter.h"
+#include "link/Frame_trace.h"
 #include "link/Link_port.h"
 #include "link/Link_settings.h"
 #include "link/Protocol.h"
-#include "log/Frame_trace.h"
 #include "serial/List_control.h"
 
 #include <array>

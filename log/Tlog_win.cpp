@@ -1,7 +1,7 @@
 #include "log/Tlog_win.h"
 
-#include "log/Messages.h"
 #include "signals/Local_path.h"
+#include "signals/Messages.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

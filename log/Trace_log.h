@@ -1,6 +1,6 @@
 #pragma once
 
-#include "log/Frame_trace.h"
+#include "link/Frame_trace.h"
 #include "log/Trace_line.h"
 
 #include <string_view>

@@ -2,7 +2,7 @@
 
 #include "app/Global_objects.h"
 #include "app/Program_windows.h"
-#include "log/Frame_trace.h"
+#include "link/Frame_trace.h"
 #include "tools/miv_sim/Sim_pty.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "link/Frame_counter.h"
-#include "log/Frame_trace.h"
+#include "link/Frame_trace.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "log/Messages.h"
+#include "signals/Messages.h"
 
 #include <gtest/gtest.h>
 
