@@ -73,6 +73,9 @@ echo "-- sources ready after $((SECONDS - started)) s"
 # ask for it (it is opt-in there: GDI fonts are the default), so the plugin's two uses follow direct2d too.
 sed -i 's/^#if QT_CONFIG(directwrite3)$/#if QT_CONFIG(directwrite3) \&\& QT_CONFIG(direct2d)/' \
     "$work/src/qt6-base/src/plugins/platforms/windows/qwindowsintegration.cpp"
+# The Windows print engine likewise: its DirectWrite font engine exists only with direct2d.
+sed -i 's/^#if QT_CONFIG(directwrite)$/#if QT_CONFIG(directwrite) \&\& QT_CONFIG(direct2d)/' \
+    "$work/src/qt6-base/src/printsupport/platform/windows/qprintengine_win.cpp"
 
 if [ -f "$prefix/bin/Qt6PrintSupport.dll" ]; then
     echo "-- qtbase with print support is already installed in $prefix"
