@@ -109,7 +109,7 @@ echo "== building QCustomPlot"
 # Debian's source builds with qmake; a small CMake project of ours builds the one source file the same way,
 # statically, and installs the package QCustomPlotQt6 that the Linux build also finds.
 "$prefix/bin/qt-cmake" -S cmake/qcustomplot_windows -B "$work/qcustomplot-build" -G Ninja \
-    -DCMAKE_BUILD_TYPE=Release -DQCUSTOMPLOT_SOURCE_DIR="$work/src/qcustomplot" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DQCUSTOMPLOT_SOURCE_DIR="$work/src/qcustomplot" \
     >"$work/qcustomplot-configure.log" 2>&1 || { tail -n 40 "$work/qcustomplot-configure.log"; exit 1; }
 cmake --build "$work/qcustomplot-build" --parallel "$(nproc)" >"$work/qcustomplot-build.log" 2>&1 ||
     { tail -n 40 "$work/qcustomplot-build.log"; exit 1; }
