@@ -204,7 +204,7 @@ TEST_F(Startup, the_main_window_starts_at_its_designed_size_and_can_only_grow) {
     for (const QWidget* control : controls)
         places.push_back(control->geometry());
     const QLabel* last_info = f.signal_display.row(89)->name_label;
-    EXPECT_GT(last_info->geometry().right(), client->width()) << "cut at the designed size";
+    EXPECT_LT(last_info->geometry().right(), client->width()) << "not cut at the designed size";
 
     f.resize(designed - QSize(200, 100));
     EXPECT_EQ(f.size(), designed);
@@ -212,7 +212,6 @@ TEST_F(Startup, the_main_window_starts_at_its_designed_size_and_can_only_grow) {
 
     f.resize(designed + QSize(300, 200));
     EXPECT_EQ(client->size(), QSize(1516, 900));
-    EXPECT_LT(last_info->geometry().right(), client->width());
     for (std::size_t index = 0; index < places.size(); ++index)
         EXPECT_EQ(controls[static_cast<qsizetype>(index)]->geometry(), places[index])
             << qPrintable(controls[static_cast<qsizetype>(index)]->metaObject()->className());
