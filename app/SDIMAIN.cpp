@@ -2,6 +2,7 @@
 
 #include "app/Dialog_filter.h"
 #include "flash/Memory_windows.h"
+#include "log/File_dialog_run.h"
 
 #include <QAction>
 #include <QApplication>
@@ -369,12 +370,7 @@ void TSDIAppForm::FileSave1Execute() {
 }
 
 std::optional<QString> TSDIAppForm::run_modal(QFileDialog& dialog) {
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    const QStringList files = dialog.selectedFiles();
-    if (files.isEmpty())
-        return std::nullopt;
-    return files.first();
+    return run_file_dialog(dialog);
 }
 
 void TSDIAppForm::FileExit1Execute() {

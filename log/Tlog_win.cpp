@@ -1,5 +1,6 @@
 #include "log/Tlog_win.h"
 
+#include "log/File_dialog_run.h"
 #include "signals/Local_path.h"
 #include "signals/Messages.h"
 
@@ -94,12 +95,6 @@ QString qt_path(const std::filesystem::path& path) {
     return QFile::decodeName(QByteArray::fromStdString(local_text(path)));
 }
 
-std::optional<QString> run_save_dialog(QFileDialog& dialog) {
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    return dialog.selectedFiles().constFirst();
-}
-
 bool show_folder(const QString& folder) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
@@ -115,7 +110,7 @@ Log_layout log_layout(int client_width, int client_height) {
 }
 
 Tlog_win::Tlog_win(Log_settings& settings, QWidget* parent)
-    : QWidget(parent, Qt::Window), settings_(settings), run_dialog_(run_save_dialog),
+    : QWidget(parent, Qt::Window), settings_(settings), run_dialog_(run_file_dialog),
       open_folder_(show_folder) {
     setObjectName("log_win");
     // The main window ends the program, not this one.
