@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <system_error>
 
 namespace ovex {
@@ -159,13 +160,15 @@ Tlog_win::~Tlog_win() {
 }
 
 void Tlog_win::FormCreate(Log_settings& settings) {
-    const int top = settings.ReadInteger(section, "Top", y());
-    const int left = settings.ReadInteger(section, "Left", x());
+    constexpr std::int32_t no_place = std::numeric_limits<std::int32_t>::min();
+    const int top = settings.ReadInteger(section, "Top", no_place);
+    const int left = settings.ReadInteger(section, "Left", no_place);
     const int width = settings.ReadInteger(section, "Width", this->width());
     const int height = settings.ReadInteger(section, "Height", this->height());
-    move(left, top);
+    move(left != no_place ? left : x(), top != no_place ? top : y());
     resize(width, height);
     const bool maximised = settings.ReadBool(section, "InitMax", isMaximized());
+    placed_by_settings_ = maximised || (top != no_place && left != no_place);
     setWindowState(maximised ? Qt::WindowMaximized : Qt::WindowNoState);
 
     psat_txt->setChecked(settings.ReadInteger(section, "psat_txt", 1) != 0);

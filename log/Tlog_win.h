@@ -61,6 +61,9 @@ public:
     QCheckBox* time_stamps = nullptr;
     QCheckBox* log_file = nullptr;
 
+    // The settings file gave the window its place (or maximised it).
+    bool placed_by_settings() const { return placed_by_settings_; }
+
     // The port the log file names; none bound: "no-port".
     void set_port_source(std::function<std::string()> port) { port_ = std::move(port); }
     // Where the window says that a log file or a saved pane failed. Must outlive the window.
@@ -112,6 +115,7 @@ private:
     Message_box* box_ = nullptr;
     Dialog_runner run_dialog_;
     Folder_opener open_folder_;
+    bool placed_by_settings_ = false;
 };
 
 // The panes' rule for a client area: the frame pane takes 60 % below the check boxes, the text pane the rest.

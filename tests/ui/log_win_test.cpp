@@ -148,6 +148,7 @@ TEST_F(Log_window, FirstRunDefaultsPlacementAndCaptions) {
     EXPECT_EQ(window->windowTitle(), "Terminal");
     EXPECT_EQ(window->pos(), QPoint(0, 0));
     EXPECT_EQ(window->size(), QSize(702, 659));
+    EXPECT_FALSE(window->placed_by_settings()) << "the program places it beside the main window";
     EXPECT_FALSE(window->windowState() & Qt::WindowMaximized);
 
     const struct {
@@ -189,6 +190,7 @@ TEST_F(Log_window, SettingsGivePlacementAndOptions) {
          "psat_txt=0\npsat_hex=0x1\npsat_hlavicky=abc\njen_prijem=0\n");
     EXPECT_EQ(window->pos(), QPoint(30, 40));
     EXPECT_EQ(window->size(), QSize(640, 480));
+    EXPECT_TRUE(window->placed_by_settings());
     EXPECT_FALSE(window->psat_txt->isChecked());
     EXPECT_TRUE(window->psat_hex->isChecked());
     EXPECT_FALSE(window->psat_hlavicky->isChecked()); // not a number: the default

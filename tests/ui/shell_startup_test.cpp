@@ -81,6 +81,33 @@ TEST_F(Startup, first_run_without_settings_shows_german_and_creates_the_file_onl
     EXPECT_EQ(text.find("nemecky"), std::string::npos) << "nobody clicked DEUTSCH: " << text;
 }
 
+// Placed at 0,0 like the main window, the terminal and debug windows lay over its buttons and took the clicks
+// meant for them.
+TEST_F(Startup, terminal_and_debug_windows_with_no_stored_place_leave_the_main_windows_buttons_in_sight) {
+    start();
+    windows->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&windows->OknoDebug));
+    const QList<QPushButton*> buttons = form().findChildren<QPushButton*>();
+    ASSERT_GT(buttons.size(), 10);
+    for (const QWidget* window :
+         {static_cast<QWidget*>(&windows->log_win), static_cast<QWidget*>(&windows->OknoDebug)}) {
+        const QRect frame = window->frameGeometry();
+        for (const QPushButton* button : buttons) {
+            const QRect place(button->mapToGlobal(QPoint(0, 0)), button->size());
+            EXPECT_FALSE(frame.intersects(place))
+                << qPrintable(window->windowTitle()) << " over " << qPrintable(button->text());
+        }
+    }
+    EXPECT_NE(windows->log_win.pos(), windows->OknoDebug.pos()) << "one not hidden under the other";
+}
+
+TEST_F(Startup, a_stored_place_of_the_terminal_window_is_kept) {
+    start("[log_win]\nLeft=30\nTop=40\n");
+    windows->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&windows->log_win));
+    EXPECT_EQ(windows->log_win.pos(), QPoint(30, 40));
+}
+
 struct Stored_switch {
     const char* settings;
     bool german;
