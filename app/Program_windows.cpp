@@ -59,6 +59,8 @@ void Program_windows::bind() {
     log_win.set_port_source([this] { return globals_.link.port_name; });
     log_win.set_message_box(&globals_.box);
     globals_.trace.bind(&log_win.frame_trace());
+    globals_.notes.bind(&log_win);
+    SDIAppForm.set_notes(&globals_.notes);
     globals_.progress.bind(&progress_win);
     globals_.counter.bind(&SDIAppForm.frame_counter());
     globals_.box.bind(&box);
@@ -72,6 +74,7 @@ Program_windows::~Program_windows() {
     globals_.counter.bind(nullptr);
     globals_.box.bind(nullptr);
     globals_.trace.bind(nullptr);
+    globals_.notes.bind(nullptr);
     globals_.progress.bind(nullptr);
 }
 

@@ -124,6 +124,7 @@ void TSDIAppForm::build_controls(QWidget* client) {
     StatusBar = place(new QStatusBar(client), 0, 681, 1216, 19);
     StatusBar->setSizeGripEnabled(false);
     build_status_messages();
+    build_port_message();
 }
 
 void TSDIAppForm::build_panel(QWidget* client) {
@@ -317,6 +318,7 @@ void TSDIAppForm::Timer1Timer() {
         signals_.take_block();
         service_.frame_done();
     }
+    follow_port();
     signals_.poll();
     follow_transfer();
 }
@@ -337,7 +339,9 @@ void TSDIAppForm::config_cti_souborClick() {
         return;
     begin_command(nullptr);
     service_.clear();
-    service_.load_file(QFile::encodeName(*file).toStdString(), configuration_window);
+    const bool loaded = service_.load_file(QFile::encodeName(*file).toStdString(), configuration_window);
+    image_file_ = loaded ? *file : QString();
+    record_file("Configuration load", *file, loaded);
 }
 
 void TSDIAppForm::config_pis_souborClick() {
@@ -349,7 +353,9 @@ void TSDIAppForm::config_pis_souborClick() {
         return;
     begin_command(nullptr);
     // Saving used to fail without a word; the user has to know the file is not there.
-    if (!service_.save_file(QFile::encodeName(*file).toStdString(), configuration_window))
+    const bool saved = service_.save_file(QFile::encodeName(*file).toStdString(), configuration_window);
+    record_file("Configuration save", *file, saved);
+    if (!saved)
         box_.show(Message_kind::error, "File write error occurred!");
 }
 

@@ -200,31 +200,46 @@ Trace_options Tlog_win::trace_options() const {
 }
 
 void Tlog_win::append_log_line(std::string_view line) {
-    append(log, Log_pane::frames, line);
+    const QString text = pane_text(line);
+    append(log, Log_pane::frames, text, text);
 }
 
 void Tlog_win::append_text_line(std::string_view text) {
-    append(txt, Log_pane::text, text);
+    const QString line = pane_text(text);
+    append(txt, Log_pane::text, line, line);
+}
+
+void Tlog_win::note(std::string_view text) {
+    const QString line = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    append(txt, Log_pane::notes, line, QString::fromLatin1(note_prefix) + line);
+}
+
+void Tlog_win::record(std::string_view text) {
+    if (log_file->isChecked())
+        log_line(QDateTime::currentDateTime(), Log_pane::notes,
+                 QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 // The clock is read only when a box asks for it, so with both off a line costs what it always did.
-void Tlog_win::append(QPlainTextEdit* pane, Log_pane which, std::string_view bytes) {
-    const QString line = pane_text(bytes);
+void Tlog_win::append(QPlainTextEdit* pane, Log_pane which, const QString& line, const QString& shown) {
     const bool stamped = time_stamps->isChecked();
     const bool logging = log_file->isChecked();
     if (!stamped && !logging) {
-        append_line(pane, line);
+        append_line(pane, shown);
         return;
     }
     const QDateTime now = QDateTime::currentDateTime();
-    if (logging) {
-        if (session_ == nullptr)
-            start_logging(now);
-        if (session_ != nullptr &&
-            !session_->write(log_time_of(now), port_name(), which, line.toUtf8().toStdString()))
-            log_file_failed(session_->error());
-    }
-    append_line(pane, stamped ? now.time().toString(QStringLiteral("hh:mm:ss.zzz ")) + line : line);
+    if (logging)
+        log_line(now, which, line);
+    append_line(pane, stamped ? now.time().toString(QStringLiteral("hh:mm:ss.zzz ")) + shown : shown);
+}
+
+void Tlog_win::log_line(const QDateTime& now, Log_pane which, const QString& line) {
+    if (session_ == nullptr)
+        start_logging(now);
+    if (session_ != nullptr &&
+        !session_->write(log_time_of(now), port_name(), which, line.toUtf8().toStdString()))
+        log_file_failed(session_->error());
 }
 
 std::string Tlog_win::port_name() const {

@@ -4,10 +4,12 @@
 #include "tests/e2e/program_on_com7.h"
 
 #include "signals/TconfEdit.h"
+#include "support/recording_notes.h"
 #include "tests/link/link_fakes.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -38,6 +40,8 @@ protected:
         Program_on_com7::SetUp();
         if (!HasFatalFailure())
             connect_shown(trace);
+        if (!HasFatalFailure())
+            globals->notes.bind(&notes);
     }
 
     void run_command(QPushButton* button) {
@@ -78,6 +82,7 @@ protected:
     }
 
     Recording_trace trace;
+    Recording_notes notes;
 };
 
 void expect_matches(const QString& text, const char* pattern) {
@@ -128,7 +133,7 @@ TEST_F(Transfer_words, CommandsThatWouldWreckARunningWriteAreDisabledAndAClickSt
 TEST_F(Transfer_words, AVerifySaysInTheTextPaneWhereTheControllerDiffers) {
     const Bytes firmware = firmware_bytes(0x1800, 7);
     write_firmware(firmware);
-    EXPECT_TRUE(trace.texts.empty()) << "a completed write adds no line";
+    EXPECT_TRUE(notes.notes.empty()) << "a completed write adds no line";
     EXPECT_EQ(transfer_message().toStdString().rfind("Firmware written: 0xA000-0xBAFE, 27 blocks, ", 0), 0u)
         << qPrintable(transfer_message());
 
@@ -165,10 +170,10 @@ TEST_F(Transfer_words, AVerifySaysInTheTextPaneWhereTheControllerDiffers) {
         std::fill(memory.begin() + firmware_start + 0x1800, memory.begin() + 0xBB00, std::uint8_t{0xFF});
         for (const auto& [address, byte] : c.changes)
             memory[address] = byte;
-        trace.texts.clear();
+        notes.notes.clear();
         box.shown.clear();
         run_command(form().verifi_firmware_btn);
-        EXPECT_EQ(trace.texts, std::vector<std::string>{c.line});
+        EXPECT_EQ(notes.notes, std::vector<std::string>{c.line});
         EXPECT_EQ(box.shown, c.changes.empty() ? std::vector<Shown>{} : std::vector<Shown>{data_error_box});
         expect_matches(transfer_message(), c.message);
     }
@@ -197,12 +202,12 @@ TEST_F(Transfer_words, EveryTransferEndsWithAStatusBarWordKeptUntilTheNextComman
     ASSERT_TRUE(tick_until([&] { return !busy(); }, 10));
     EXPECT_TRUE(box.shown.empty());
     expect_matches(transfer_message(), "Cancelled at \\d+ % \\(0x0[0-9A-F]{5}\\)");
-    ASSERT_EQ(trace.texts.size(), 1u);
+    ASSERT_EQ(notes.notes.size(), 1u);
     const QString address = transfer_message().section(QLatin1Char('('), 1).chopped(1).mid(2);
-    EXPECT_EQ(trace.texts[0], "Write cancelled at 0x00" + address.toStdString());
+    EXPECT_EQ(notes.notes[0], "Write cancelled at 0x00" + address.toStdString());
 
     // Aborted: the controller falls silent.
-    trace.texts.clear();
+    notes.notes.clear();
     run_command(form().config_pis_miv);
     expect_matches(transfer_message(), "Configuration written: 0x5000-0x8FFF, 64 blocks, \\d+\\.\\d s");
     QTest::mouseClick(form().config_cti_miv, Qt::LeftButton);
@@ -210,8 +215,8 @@ TEST_F(Transfer_words, EveryTransferEndsWithAStatusBarWordKeptUntilTheNextComman
     ASSERT_TRUE(tick_until([&] { return !busy(); }, 1000));
     EXPECT_EQ(box.shown, std::vector<Shown>{abort_box});
     expect_matches(transfer_message(), "Configuration read aborted at \\d+ % \\(0x00[5-8][0-9A-F]{3}\\)");
-    ASSERT_EQ(trace.texts.size(), 1u);
-    EXPECT_EQ(trace.texts[0].rfind("Read aborted at 0x0000", 0), 0u) << trace.texts[0];
+    ASSERT_EQ(notes.notes.size(), 1u);
+    EXPECT_EQ(notes.notes[0].rfind("Read aborted at 0x0000", 0), 0u) << notes.notes[0];
 }
 
 // The rows keep what they show when replies stop, and the status bar says for how long; a transfer, which
@@ -254,6 +259,38 @@ TEST_F(Transfer_words, StaleSignalDataIsNamedInTheStatusBarUntilRepliesComeAgain
     EXPECT_EQ(stale_message(), QString()) << "counted from the transfer's end";
     run_ticks(1);
     EXPECT_EQ(stale_message(), "No signal data for 2 s");
+}
+
+// Every transfer and every configuration file leaves one line in the session record: what was done, the
+// file, the port, the range, the result and the time.
+TEST_F(Transfer_words, EveryTransferAndConfigurationFileLeavesOneLineInTheSessionRecord) {
+    const Bytes firmware = firmware_bytes(0x1800, 7);
+    write_firmware(firmware);
+    const std::string firmware_name = QDir::toNativeSeparators(chosen_file).toStdString();
+    run_command(form().verifi_firmware_btn);
+    run_command(form().config_cti_miv);
+    chosen_file = QString::fromStdString((dir / "Jiří.miv1").string());
+    QTest::mouseClick(form().config_pis_soubor, Qt::LeftButton);
+    QTest::mouseClick(form().config_cti_soubor, Qt::LeftButton);
+    run_command(form().config_pis_miv);
+    const std::string config_name = QDir::toNativeSeparators(chosen_file).toStdString();
+
+    std::vector<std::string> lines;
+    for (const std::string& line : notes.records)
+        lines.push_back(
+            QString::fromStdString(line)
+                .replace(QRegularExpression(QStringLiteral(", \\d+\\.\\d s$")), QStringLiteral(", <time>"))
+                .toStdString());
+    EXPECT_EQ(
+        lines,
+        (std::vector<std::string>{
+            "Firmware write, file " + firmware_name + ", port COM7, 0xA000-0xBAFE: ok, 27 blocks, <time>",
+            "Firmware verify, file " + firmware_name + ", port COM7, 0xA000-0xBAFE: ok, 27 blocks, <time>",
+            "Configuration read, port COM7, 0x5000-0x8FFF: ok, 64 blocks, <time>",
+            "Configuration save, file " + config_name + ": ok",
+            "Configuration load, file " + config_name + ": ok",
+            "Configuration write, file " + config_name + ", port COM7, 0x5000-0x8FFF: ok, 64 blocks, <time>",
+        }));
 }
 
 } // namespace
