@@ -301,6 +301,7 @@ void TSDIAppForm::set_language_captions() {
         }
     }
     signal_display.relabel(german_, true);
+    set_stale_text();
 }
 
 void TSDIAppForm::Timer1Timer() {

@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -134,6 +135,9 @@ public:
     QLabel* stale_message;
     // Why the port does not open, while it does not.
     QLabel* port_message;
+    // Shown beside the signal panels while the values they show are old: since when no signal data has
+    // come, in the window's language. The rows keep their own colours.
+    QLabel* stale_bar;
     QTimer Timer1;
     QFileDialog* OpenDialog;
     QFileDialog* SaveDialog;
@@ -191,6 +195,9 @@ private:
     void build_signal_display();
     void poll_signals();
     void count_signal_silence();
+    void build_stale_bar();
+    void follow_value_age();
+    void set_stale_text();
     void set_language_captions();
     void com_numberChange(int index);
     void config_cti_souborClick();
@@ -284,6 +291,11 @@ private:
     bool transfer_commands_enabled_ = true;
     // Ticks since the last signal reply, counted while the window polls.
     std::uint32_t silent_ticks_ = 0;
+    // The port was open on the last tick: a silent port is closed and opened again on the next one.
+    bool was_open_ = false;
+    // Ticks since the last signal reply, whatever stopped them, and when it came.
+    std::optional<std::uint32_t> reply_age_;
+    std::chrono::system_clock::time_point last_reply_at_;
 };
 
 } // namespace ovex

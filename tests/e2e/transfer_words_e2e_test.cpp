@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTest>
+#include <QTime>
 
 #include <cstdio>
 #include <utility>
@@ -219,31 +221,59 @@ TEST_F(Transfer_words, EveryTransferEndsWithAStatusBarWordKeptUntilTheNextComman
     EXPECT_EQ(notes.notes[0].rfind("Read aborted at 0x0000", 0), 0u) << notes.notes[0];
 }
 
-// The rows keep what they show when replies stop, and the status bar says for how long; a transfer, which
-// stops the polling, is not counted.
+// The colours a row shows, to see that nothing else paints over them.
+std::vector<QColor> row_colours(const TconfEdit& row) {
+    return {row.value_edit->palette().color(QPalette::Base),
+            row.name_label->palette().color(QPalette::Window)};
+}
+
+// The rows keep what they show when replies stop; the bar beside the panels says they are old and since
+// when, in the window's language, and the status bar says for how long; a transfer, which stops the polling,
+// is not counted in the status bar.
 TEST_F(Transfer_words, StaleSignalDataIsNamedInTheStatusBarUntilRepliesComeAgain) {
     ASSERT_TRUE(tick_until([&] { return signal_replies() >= 2; }, 200));
     EXPECT_EQ(stale_message(), QString());
+    EXPECT_TRUE(form().stale_bar->isHidden());
     const QString row_text = form().signal_display.row(0)->value_edit->text();
+    const TconfEdit& relay = *form().signal_display.row(35);
+    const std::vector<QColor> colours = row_colours(relay);
 
     engine.faults().pings_only = true;
     const std::size_t replies = signal_replies();
     int last_reply = ticks;
+    QTime last_reply_time = QTime::currentTime();
     ASSERT_TRUE(tick_until(
         [&] {
-            if (signal_replies() > replies)
+            if (signal_replies() > replies) {
                 last_reply = ticks;
+                last_reply_time = QTime::currentTime();
+            }
             return !stale_message().isEmpty();
         },
         400));
     EXPECT_EQ(ticks - last_reply, 200) << "two seconds after the tick that took the last reply";
     EXPECT_EQ(stale_message(), "No signal data for 2 s");
+    ASSERT_FALSE(form().stale_bar->isHidden()) << "the values are old";
+    const QString since = form().stale_bar->text().right(8);
+    EXPECT_TRUE(since == last_reply_time.toString("HH:mm:ss") ||
+                since == last_reply_time.addSecs(-1).toString("HH:mm:ss"))
+        << qPrintable(since) << " for a reply at " << qPrintable(last_reply_time.toString("HH:mm:ss.zzz"));
+    EXPECT_EQ(form().stale_bar->text(), "WERTE NICHT AKTUELL: keine Daten von MIV seit " + since);
     run_ticks(100);
     EXPECT_EQ(stale_message(), "No signal data for 3 s");
     EXPECT_EQ(form().signal_display.row(0)->value_edit->text(), row_text) << "the rows keep what they show";
+    EXPECT_EQ(row_colours(relay), colours) << "and their colours";
+    const auto fits = [](const QLabel& bar) {
+        return bar.fontMetrics().horizontalAdvance(bar.text()) <= bar.contentsRect().width();
+    };
+    EXPECT_TRUE(fits(*form().stale_bar));
+    QTest::mouseClick(form().nemecke_texty, Qt::LeftButton);
+    EXPECT_EQ(form().stale_bar->text(), "HODNOTY NEJSOU AKTUÁLNÍ: žádná data z MIV od " + since);
+    EXPECT_TRUE(fits(*form().stale_bar));
 
     engine.faults().pings_only = false;
     ASSERT_TRUE(tick_until([&] { return stale_message().isEmpty(); }, 100)) << "replies again";
+    EXPECT_TRUE(form().stale_bar->isHidden());
 
     // A read that waits out its time-outs for five seconds is no silence of the signals.
     engine.faults().silent = true;
@@ -259,6 +289,16 @@ TEST_F(Transfer_words, StaleSignalDataIsNamedInTheStatusBarUntilRepliesComeAgain
     EXPECT_EQ(stale_message(), QString()) << "counted from the transfer's end";
     run_ticks(1);
     EXPECT_EQ(stale_message(), "No signal data for 2 s");
+}
+
+// Without a port nothing is polled, so nothing is missing: the status bar stays quiet.
+TEST_F(Transfer_words, NoPortNoWordOfMissingSignalData) {
+    end_program();
+    start_shown(trace, "[com]\ncom=COM9\n");
+    run_ticks(500);
+    EXPECT_EQ(status().trimmed(), "") << "no port";
+    EXPECT_EQ(stale_message(), QString());
+    EXPECT_TRUE(form().stale_bar->isHidden()) << "no values shown, none old";
 }
 
 // Every transfer and every configuration file leaves one line in the session record: what was done, the
