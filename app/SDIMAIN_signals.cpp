@@ -105,7 +105,7 @@ void TSDIAppForm::follow_value_age() {
     if (*reply_age_ != std::numeric_limits<std::uint32_t>::max())
         ++*reply_age_;
     const bool stale = *reply_age_ > silence_ticks;
-    if (stale == stale_bar->isVisible())
+    if (stale != stale_bar->isHidden())
         return;
     if (stale)
         set_stale_text();

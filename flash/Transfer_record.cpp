@@ -1,5 +1,6 @@
 #include "flash/Transfer_record.h"
 
+#include <array>
 #include <cstdio>
 
 namespace ovex {
@@ -9,59 +10,57 @@ namespace {
 using Operation = Transfer_outcome::Operation;
 using End = Transfer_outcome::End;
 
-template <class... Args> std::string format(const char* pattern, Args... args) {
-    char text[160];
-    std::snprintf(text, sizeof text, pattern, args...);
+// In the order of Transfer_outcome::Operation.
+constexpr std::array<const char*, 3> operation_names{"read", "write", "verify"};
+
+std::string hex(std::uint32_t value, const char* pattern = "0x%X") {
+    char text[16];
+    std::snprintf(text, sizeof text, pattern, value);
     return text;
 }
 
-const char* operation_name(Operation operation) {
-    switch (operation) {
-    case Operation::write:
-        return "write";
-    case Operation::verify:
-        return "verify";
-    case Operation::read:
-        break;
-    }
-    return "read";
+std::string stop(const Transfer_outcome& outcome, const char* how) {
+    return std::string(how) + " at " + hex(outcome.stopped_at) + " (" + std::to_string(outcome.percent) +
+           " %)";
+}
+
+std::string differences(const Transfer_outcome& outcome) {
+    return "differs: " + std::to_string(outcome.differing_bytes) + " bytes in " +
+           std::to_string(outcome.differing_blocks) + " blocks, first at " + hex(outcome.first_difference) +
+           " (file " + hex(outcome.file_byte, "%02X") + ", controller " +
+           hex(outcome.controller_byte, "%02X") + ")";
 }
 
 std::string result(const Transfer_outcome& outcome) {
     std::string text;
-    switch (outcome.end) {
-    case End::completed:
-        text = "ok";
-        break;
-    case End::cancelled:
-        text = format("cancelled at 0x%X (%u %%)", outcome.stopped_at, outcome.percent);
-        break;
-    case End::aborted:
-        text = format("aborted at 0x%X (%u %%), no answer", outcome.stopped_at, outcome.percent);
-        break;
-    }
-    if (outcome.operation == Operation::verify && outcome.differing_bytes > 0)
-        text = (outcome.end == End::completed ? std::string() : text + ", ") +
-               format("differs: %u bytes in %u blocks, first at 0x%X (file %02X, controller %02X)",
-                      outcome.differing_bytes, outcome.differing_blocks, outcome.first_difference,
-                      unsigned{outcome.file_byte}, unsigned{outcome.controller_byte});
-    return text;
+    if (outcome.end == End::cancelled)
+        text = stop(outcome, "cancelled");
+    else if (outcome.end == End::aborted)
+        text = stop(outcome, "aborted") + ", no answer";
+    const bool differs = outcome.operation == Operation::verify && outcome.differing_bytes > 0;
+    if (differs)
+        return text.empty() ? differences(outcome) : text + ", " + differences(outcome);
+    return text.empty() ? "ok" : text;
+}
+
+// One decimal, whatever the user's locale: the log is read on other machines too.
+std::string seconds(std::chrono::milliseconds elapsed) {
+    const auto tenths = (elapsed.count() + 50) / 100;
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
 }
 
 } // namespace
 
 std::string transfer_record(const Transfer_outcome& outcome, std::string_view subject, std::string_view file,
                             std::string_view port) {
-    std::string line(subject);
-    line += ' ';
-    line += operation_name(outcome.operation);
+    std::string line =
+        std::string(subject) + " " + operation_names.at(static_cast<std::size_t>(outcome.operation));
     if (!file.empty())
         line += ", file " + std::string(file);
-    line += ", port " + std::string(port.empty() ? "none" : port);
+    line += ", port " + (port.empty() ? std::string("none") : std::string(port));
     const std::uint32_t last = outcome.last_end > outcome.first ? outcome.last_end - 1 : outcome.first;
-    const auto tenths = static_cast<unsigned long long>((outcome.elapsed.count() + 50) / 100);
-    line += format(", 0x%X-0x%X: ", outcome.first, last) + result(outcome) +
-            format(", %u blocks, %llu.%llu s", outcome.blocks, tenths / 10, tenths % 10);
+    line += ", " + hex(outcome.first) + "-" + hex(last) + ": " + result(outcome);
+    line += ", " + std::to_string(outcome.blocks) + " blocks, " + seconds(outcome.elapsed);
     return line;
 }
 
