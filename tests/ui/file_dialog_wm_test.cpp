@@ -17,6 +17,8 @@
 namespace ovex::test {
 namespace {
 
+constexpr int display_start_limit = 30000;
+
 // Lets the windows' events run until done holds or the limit passes; the last look decides.
 bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -61,9 +63,11 @@ TEST_F(File_dialog_under_a_window_manager, no_suggestion_list_outlives_the_dialo
     for (const char* name : {"fw-1.hex", "fw-2.hex", "fw-old.hex"})
         write_file(folder / name, ":00000001FF\n");
     start();
+    // The display and its manager start with the test and may be slow on a busy machine.
     form().show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form()));
-    ASSERT_TRUE(wait_for([&] { return form().frameGeometry() != form().geometry(); }))
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form(), display_start_limit));
+    ASSERT_TRUE(wait_for([&] { return form().frameGeometry() != form().geometry(); },
+                         std::chrono::milliseconds(display_start_limit)))
         << "no window manager framed the window";
 
     QFileDialog& dialog = *form().OpenDialog;
