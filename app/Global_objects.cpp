@@ -18,14 +18,14 @@ Global_objects::Global_objects()
     : link(link_port, trace, counter), flash(box), service(link, flash, transfer) {
     link.bind_settings(service.ini);
     transfer.bind(&flash_transfer);
-    flash_transfer.set_text_pane(&trace);
+    flash_transfer.set_text_pane(&notes);
 }
 
 Global_objects::Global_objects(std::string settings_path)
     : link(link_port, trace, counter), flash(box), service(link, flash, transfer, std::move(settings_path)) {
     link.bind_settings(service.ini);
     transfer.bind(&flash_transfer);
-    flash_transfer.set_text_pane(&trace);
+    flash_transfer.set_text_pane(&notes);
 }
 
 } // namespace ovex

@@ -40,6 +40,8 @@ public:
     Global_objects& operator=(const Global_objects&) = delete;
 
     Trace_relay trace;
+    // The program's own lines, for the terminal window.
+    Notes_relay notes;
     Counter_relay counter;
     Box_relay box;
     Transfer_relay transfer;

@@ -1,6 +1,45 @@
 #include "app/Program_windows.h"
 
+#include "app/Window_placement.h"
+
+#include <QPushButton>
+#include <QScreen>
+
 namespace ovex {
+
+namespace {
+
+// Before the window manager has framed a window its frame is not known; this much is allowed for.
+const QMargins assumed_frame{8, 32, 8, 8};
+
+QMargins frame_margins(const QWidget& window) {
+    const QRect frame = window.frameGeometry();
+    const QRect client = window.geometry();
+    if (frame == client)
+        return assumed_frame;
+    return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+            frame.bottom() - client.bottom()};
+}
+
+// A window's frame on the screen: a top-level window's position is its frame's.
+QRect framed(const QWidget& window) {
+    return {window.pos(), window.size().grownBy(frame_margins(window))};
+}
+
+Window_layout main_window_layout(const TSDIAppForm& main) {
+    Window_layout layout;
+    layout.screen = main.screen()->availableGeometry();
+    layout.main = framed(main);
+    const int client_top = layout.main.top() + frame_margins(main).top();
+    for (const QPushButton* button : main.findChildren<QPushButton*>()) {
+        if (button->isVisibleTo(&main))
+            layout.buttons_bottom = std::max(
+                layout.buttons_bottom, client_top + button->mapTo(&main, QPoint(0, button->height())).y());
+    }
+    return layout;
+}
+
+} // namespace
 
 Program_windows::Program_windows(Global_objects& globals, Signal_service& signal_service)
     : SDIAppForm(globals.service, signal_service, globals.box), log_win(globals.service.ini),
@@ -20,6 +59,8 @@ void Program_windows::bind() {
     log_win.set_port_source([this] { return globals_.link.port_name; });
     log_win.set_message_box(&globals_.box);
     globals_.trace.bind(&log_win.frame_trace());
+    globals_.notes.bind(&log_win);
+    SDIAppForm.set_notes(&globals_.notes);
     globals_.progress.bind(&progress_win);
     globals_.counter.bind(&SDIAppForm.frame_counter());
     globals_.box.bind(&box);
@@ -33,13 +74,19 @@ Program_windows::~Program_windows() {
     globals_.counter.bind(nullptr);
     globals_.box.bind(nullptr);
     globals_.trace.bind(nullptr);
+    globals_.notes.bind(nullptr);
     globals_.progress.bind(nullptr);
 }
 
 void Program_windows::show() {
     SDIAppForm.show();
-    log_win.show();
-    OknoDebug.show();
+    Window_layout layout = main_window_layout(SDIAppForm);
+    for (QWidget* window : {static_cast<QWidget*>(&log_win), static_cast<QWidget*>(&OknoDebug)}) {
+        if (window != &log_win || !log_win.placed_by_settings())
+            window->move(place_window(layout, framed(*window).size()));
+        layout.placed.push_back(framed(*window));
+        window->show();
+    }
 }
 
 } // namespace ovex

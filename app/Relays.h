@@ -5,6 +5,7 @@
 #include "link/Frame_counter.h"
 #include "link/Frame_trace.h"
 #include "log/Message_box.h"
+#include "log/Program_notes.h"
 
 namespace ovex {
 
@@ -32,6 +33,22 @@ public:
 private:
     Frame_trace* target_ = nullptr;
     unsigned long received_ = 0;
+};
+
+class Notes_relay final : public Program_notes {
+public:
+    void bind(Program_notes* target) { target_ = target; }
+    void note(std::string_view text) override {
+        if (target_ != nullptr)
+            target_->note(text);
+    }
+    void record(std::string_view text) override {
+        if (target_ != nullptr)
+            target_->record(text);
+    }
+
+private:
+    Program_notes* target_ = nullptr;
 };
 
 class Counter_relay final : public Frame_counter {

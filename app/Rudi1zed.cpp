@@ -32,6 +32,18 @@ std::string Rudi1zed::port_open_error() const {
     return link_.port_open_error();
 }
 
+Port_view Rudi1zed::port_view() const {
+    Port_view view;
+    view.name = link_.port_name;
+    view.open = link_.is_open();
+    view.link_open = link_.link_state == link_open;
+    view.answering = link_.answer_credit != 0;
+    view.echo = link_.echo();
+    if (!view.open)
+        view.open_error = link_.port_open_error();
+    return view;
+}
+
 bool Rudi1zed::is_open() const {
     return link_.is_open();
 }

@@ -5,6 +5,7 @@
 #include "flash/T_flash.h"
 #include "flash/T_segment.h"
 #include "link/komunikace.h"
+#include "log/Port_history.h"
 #include "serial/List_control.h"
 
 #include <cstdint>
@@ -29,6 +30,8 @@ public:
     void select_port(const std::string& name);
     std::string port_state_text() const;
     std::string port_open_error() const;
+    // The port and the link after this tick; its names and texts live until the next one.
+    Port_view port_view() const;
     bool is_open() const;
     // A memory-image transfer is running.
     bool busy() const;

@@ -2,6 +2,7 @@
 
 #include "app/Dialog_filter.h"
 #include "flash/Memory_windows.h"
+#include "log/File_dialog_run.h"
 
 #include <QAction>
 #include <QApplication>
@@ -123,6 +124,7 @@ void TSDIAppForm::build_controls(QWidget* client) {
     StatusBar = place(new QStatusBar(client), 0, 681, 1216, 19);
     StatusBar->setSizeGripEnabled(false);
     build_status_messages();
+    build_port_message();
 }
 
 void TSDIAppForm::build_panel(QWidget* client) {
@@ -299,6 +301,7 @@ void TSDIAppForm::set_language_captions() {
         }
     }
     signal_display.relabel(german_, true);
+    set_stale_text();
 }
 
 void TSDIAppForm::Timer1Timer() {
@@ -316,6 +319,7 @@ void TSDIAppForm::Timer1Timer() {
         signals_.take_block();
         service_.frame_done();
     }
+    follow_port();
     signals_.poll();
     follow_transfer();
 }
@@ -336,7 +340,9 @@ void TSDIAppForm::config_cti_souborClick() {
         return;
     begin_command(nullptr);
     service_.clear();
-    service_.load_file(QFile::encodeName(*file).toStdString(), configuration_window);
+    const bool loaded = service_.load_file(QFile::encodeName(*file).toStdString(), configuration_window);
+    image_file_ = loaded ? *file : QString();
+    record_file("Configuration load", *file, loaded);
 }
 
 void TSDIAppForm::config_pis_souborClick() {
@@ -348,7 +354,9 @@ void TSDIAppForm::config_pis_souborClick() {
         return;
     begin_command(nullptr);
     // Saving used to fail without a word; the user has to know the file is not there.
-    if (!service_.save_file(QFile::encodeName(*file).toStdString(), configuration_window))
+    const bool saved = service_.save_file(QFile::encodeName(*file).toStdString(), configuration_window);
+    record_file("Configuration save", *file, saved);
+    if (!saved)
         box_.show(Message_kind::error, "File write error occurred!");
 }
 
@@ -369,12 +377,7 @@ void TSDIAppForm::FileSave1Execute() {
 }
 
 std::optional<QString> TSDIAppForm::run_modal(QFileDialog& dialog) {
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    const QStringList files = dialog.selectedFiles();
-    if (files.isEmpty())
-        return std::nullopt;
-    return files.first();
+    return run_file_dialog(dialog);
 }
 
 void TSDIAppForm::FileExit1Execute() {

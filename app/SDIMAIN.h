@@ -8,6 +8,8 @@
 #include "flash/Transfer_report.h"
 #include "link/Frame_counter.h"
 #include "log/Message_box.h"
+#include "log/Port_history.h"
+#include "log/Program_notes.h"
 #include "signals/Signal_recorder.h"
 #include "signals/Trend_store.h"
 #include "signals/Tsignalypc.h"
@@ -16,6 +18,7 @@
 #include <QTimer>
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -60,6 +63,10 @@ public:
     using Dialog_runner = std::function<std::optional<QString>(QFileDialog&)>;
     void set_dialog_runner(Dialog_runner runner) { run_dialog_ = std::move(runner); }
     static std::optional<QString> run_modal(QFileDialog& dialog);
+
+    // Where the window's own lines go: why the port does not open, and the session record of port and
+    // transfers (SDIMAIN_record.cpp). Must outlive the window; null drops them.
+    void set_notes(Program_notes* notes) { notes_ = notes; }
 
     // What "Open Logs Folder" does; the terminal window knows the folder.
     void set_logs_folder_command(std::function<void()> command) { open_logs_folder_ = std::move(command); }
@@ -126,6 +133,11 @@ public:
     // transfer ended (kept until the next command) and how long no signal data has come.
     QLabel* transfer_message;
     QLabel* stale_message;
+    // Why the port does not open, while it does not.
+    QLabel* port_message;
+    // Shown beside the signal panels while the values they show are old: since when no signal data has
+    // come, in the window's language. The rows keep their own colours.
+    QLabel* stale_bar;
     QTimer Timer1;
     QFileDialog* OpenDialog;
     QFileDialog* SaveDialog;
@@ -183,11 +195,21 @@ private:
     void build_signal_display();
     void poll_signals();
     void count_signal_silence();
+    void build_stale_bar();
+    void follow_value_age();
+    void set_stale_text();
     void set_language_captions();
     void com_numberChange(int index);
     void config_cti_souborClick();
     void config_pis_souborClick();
     void nemecke_textyClick();
+
+    // The port's news and the session record (SDIMAIN_record.cpp).
+    void build_port_message();
+    void follow_port();
+    void record(const std::string& line);
+    void record_transfer(const Transfer_outcome& outcome, const char* subject);
+    void record_file(const char* what, const QString& file, bool done);
 
     // Transfers between the image and the controller (SDIMAIN_transfer.cpp).
     void connect_transfer_handlers();
@@ -262,9 +284,18 @@ private:
     };
     Transfer_status transfer_status_{*this};
     const char* transfer_subject_ = nullptr;
+    // The file the image was last loaded from, which a transfer then moves; empty when none.
+    QString image_file_;
+    Program_notes* notes_ = nullptr;
+    Port_history port_history_;
     bool transfer_commands_enabled_ = true;
     // Ticks since the last signal reply, counted while the window polls.
     std::uint32_t silent_ticks_ = 0;
+    // The port was open on the last tick: a silent port is closed and opened again on the next one.
+    bool was_open_ = false;
+    // Ticks since the last signal reply, whatever stopped them, and when it came.
+    std::optional<std::uint32_t> reply_age_;
+    std::chrono::system_clock::time_point last_reply_at_;
 };
 
 } // namespace ovex

@@ -3,7 +3,9 @@
 #include "app/SDIMAIN.h"
 #include "link/Protocol.h"
 
+#include <QDateTime>
 #include <QLabel>
+#include <QPalette>
 
 #include <array>
 #include <limits>
@@ -19,6 +21,9 @@ constexpr bool compact_rows = true;
 constexpr std::uint16_t block_1_tick = 50;
 constexpr std::uint16_t block_2_tick = 25;
 constexpr std::uint32_t ticks_per_second = 100;
+// The stale-values bar: under the panels' lowest rows, as wide as the panels, as high as their captions.
+const QRect stale_bar_place{28, 653, 1030, 25};
+const QColor stale_colour{255, 200, 80};
 
 constexpr std::uint8_t read_command(int block) {
     return block == 1 ? command::block1_read : command::block2_read;
@@ -39,6 +44,19 @@ TSDIAppForm::TSDIAppForm(Rudi1zed& service, Message_box& box, QWidget* parent)
 
 void TSDIAppForm::build_signal_display() {
     signal_display.build(centralWidget(), display_left, display_top, german_, client_height, compact_rows);
+    build_stale_bar();
+}
+
+void TSDIAppForm::build_stale_bar() {
+    stale_bar = new QLabel(centralWidget());
+    stale_bar->setGeometry(stale_bar_place);
+    stale_bar->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    stale_bar->setAlignment(Qt::AlignCenter);
+    stale_bar->setAutoFillBackground(true);
+    QPalette palette = stale_bar->palette();
+    palette.setColor(QPalette::Window, stale_colour);
+    stale_bar->setPalette(palette);
+    stale_bar->setVisible(false);
 }
 
 void TSDIAppForm::poll_signals() {
@@ -56,12 +74,17 @@ void TSDIAppForm::poll_signals() {
         schema->adjustSize();
     }
     count_signal_silence();
+    follow_value_age();
 }
 
-// The rows keep what they show when replies stop; the status bar says how old it is. A transfer stops the
-// polling, so its time is not counted.
+// The rows keep what they show when replies stop; the status bar says how long the open port has been
+// silent. A transfer stops the polling, so its time is not counted; a port that is not open polls nothing,
+// except for the one tick in which the link closes a silent port before it opens it again.
 void TSDIAppForm::count_signal_silence() {
-    if (service_.busy() || !isVisible())
+    const bool open = service_.is_open();
+    const bool reopening = !open && was_open_;
+    was_open_ = open;
+    if (service_.busy() || !isVisible() || (!open && !reopening))
         silent_ticks_ = 0;
     else if (silent_ticks_ != std::numeric_limits<std::uint32_t>::max())
         ++silent_ticks_;
@@ -72,6 +95,33 @@ void TSDIAppForm::count_signal_silence() {
         stale_message->setText(text);
         stale_message->setVisible(!text.isEmpty());
     }
+}
+
+// Once values have come, the bar says when they stopped coming, whatever stopped them; it goes with the
+// next reply. Its text is set when it appears and when the language changes.
+void TSDIAppForm::follow_value_age() {
+    if (!reply_age_)
+        return;
+    if (*reply_age_ != std::numeric_limits<std::uint32_t>::max())
+        ++*reply_age_;
+    const bool stale = *reply_age_ > silence_ticks;
+    if (stale != stale_bar->isHidden())
+        return;
+    if (stale)
+        set_stale_text();
+    stale_bar->setVisible(stale);
+}
+
+void TSDIAppForm::set_stale_text() {
+    if (!reply_age_)
+        return;
+    const QString since =
+        QDateTime::fromMSecsSinceEpoch(
+            std::chrono::duration_cast<std::chrono::milliseconds>(last_reply_at_.time_since_epoch()).count())
+            .toString(QStringLiteral("HH:mm:ss"));
+    stale_bar->setText(german_
+                           ? QStringLiteral("WERTE NICHT AKTUELL: keine Daten von MIV seit %1").arg(since)
+                           : QStringLiteral("HODNOTY NEJSOU AKTUÁLNÍ: žádná data z MIV od %1").arg(since));
 }
 
 void TSDIAppForm::exchange_block(int block) {
@@ -100,6 +150,8 @@ void TSDIAppForm::take_block() {
         }
         signal_display.refresh_from_received();
         silent_ticks_ = 0;
+        reply_age_ = 0;
+        last_reply_at_ = std::chrono::system_clock::now();
         signals_taken();
     }
 }

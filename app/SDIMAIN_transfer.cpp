@@ -55,7 +55,11 @@ std::optional<bool> TSDIAppForm::load_firmware() {
         return std::nullopt;
     begin_command(firmware);
     service_.clear();
-    return service_.load_file(QFile::encodeName(*file).toStdString(), firmware_area);
+    const bool loaded = service_.load_file(QFile::encodeName(*file).toStdString(), firmware_area);
+    image_file_ = *file;
+    if (!loaded)
+        record_file("Firmware load", *file, false);
+    return loaded;
 }
 
 T_segment TSDIAppForm::firmware_window() const {
@@ -108,6 +112,7 @@ void TSDIAppForm::show_transfer_end(const Transfer_outcome& outcome) {
     const char* subject = transfer_subject_ != nullptr ? transfer_subject_ : memory;
     transfer_subject_ = nullptr;
     set_message(transfer_message, QString::fromUtf8(status_message(outcome, subject)));
+    record_transfer(outcome, subject);
 }
 
 void TSDIAppForm::follow_transfer() {

@@ -50,7 +50,7 @@ bool Screenshot_run::link_up() const {
 void Screenshot_run::look() {
     if (done_)
         return;
-    if (link_up() && ready_())
+    if ((!link_needed_ || link_up()) && ready_())
         finish(true);
     else if (std::chrono::steady_clock::now() >= deadline_)
         finish(false);

@@ -37,6 +37,8 @@ public:
     bool link_up() const;
     // A further condition for the pictures, such as the windows showing the controller's values.
     void set_ready(std::function<bool()> ready) { ready_ = std::move(ready); }
+    // The pictures wait for the link unless told otherwise, as for a controller that has gone away.
+    void set_link_needed(bool needed) { link_needed_ = needed; }
     int exit_code() const { return exit_code_; }
 
 private:
@@ -51,6 +53,7 @@ private:
     std::chrono::steady_clock::time_point deadline_;
     int exit_code_ = 1;
     bool done_ = false;
+    bool link_needed_ = true;
     std::function<bool()> ready_ = [] { return true; };
 };
 

@@ -8,6 +8,7 @@
 #include "app/Settings_failure_box.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLocale>
 
 #include <memory>
@@ -31,7 +32,19 @@ int main(int argc, char** argv) {
     windows.show();
 
     std::unique_ptr<ovex::Screenshot_run> screenshots;
-    if (const QString folder = ovex::Screenshot_run::folder_from_environment(); !folder.isEmpty()) {
+    const QString folder = ovex::Screenshot_run::folder_from_environment();
+    if (!folder.isEmpty() && qEnvironmentVariableIsSet("OVEX_SCREENSHOT_STALE")) {
+        // After the controller's line has gone: the old values marked as old, and why the port stays shut.
+        screenshots = std::make_unique<ovex::Screenshot_run>(
+            globals, folder,
+            std::vector<ovex::Screenshot_run::Shot>{{QStringLiteral("stale"), &windows.SDIAppForm},
+                                                    {QStringLiteral("stale-terminal"), &windows.log_win}},
+            windows.SDIAppForm, ovex::Screenshot_run::limit_from_environment());
+        screenshots->set_link_needed(false);
+        screenshots->set_ready([&windows] {
+            return windows.SDIAppForm.stale_bar->isVisible() && windows.SDIAppForm.port_message->isVisible();
+        });
+    } else if (!folder.isEmpty()) {
         std::vector<ovex::Screenshot_run::Shot> shots{{QStringLiteral("main"), &windows.SDIAppForm},
                                                       {QStringLiteral("terminal"), &windows.log_win}};
         // A demonstration of the trend: the signals named in OVEX_TREND_SIGNALS plotted for

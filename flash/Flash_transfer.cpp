@@ -186,7 +186,7 @@ Transfer_outcome Flash_transfer::ended_outcome() const {
 void Flash_transfer::report(const Transfer_outcome& outcome) const {
     if (pane_ != nullptr) {
         if (const std::optional<std::string> line = pane_line(outcome))
-            pane_->log_text(*line);
+            pane_->note(*line);
     }
     if (observer_ != nullptr)
         observer_->transfer_ended(outcome);

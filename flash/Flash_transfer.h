@@ -7,8 +7,8 @@
 #include "flash/T_segment.h"
 #include "flash/Transfer_link.h"
 #include "flash/Transfer_report.h"
-#include "link/Frame_trace.h"
 #include "log/Message_box.h"
+#include "log/Program_notes.h"
 
 #include <chrono>
 #include <cstdint>
@@ -35,9 +35,9 @@ public:
     // Everything handed in must outlive the transfer.
     Flash_transfer(T_flash& flash, Transfer_link& link, Progress& progress, Message_box& box);
 
-    // Where the end of each transfer is told: a line in the text pane, and the observer. Either may be
-    // null; both must outlive the transfer or be replaced first.
-    void set_text_pane(Frame_trace* pane) { pane_ = pane; }
+    // Where the end of each transfer is told: the program's note in the text pane, and the observer. Either
+    // may be null; both must outlive the transfer or be replaced first.
+    void set_text_pane(Program_notes* pane) { pane_ = pane; }
     void set_observer(Transfer_observer* observer) { observer_ = observer; }
 
     void mcu_read(const T_segment& windows) override;
@@ -87,7 +87,7 @@ private:
     // another operation under it.
     std::uint32_t starts_ = 0;
 
-    Frame_trace* pane_ = nullptr;
+    Program_notes* pane_ = nullptr;
     Transfer_observer* observer_ = nullptr;
     // What the running (or last) operation has done so far.
     Transfer_outcome outcome_;

@@ -10,6 +10,7 @@ namespace {
 
 constexpr std::string_view marker = "===";
 constexpr std::string_view text_tag = "txt";
+constexpr std::string_view notes_tag = "ovex";
 constexpr std::size_t max_port_name = 32;
 
 std::string reason(int error_number) {
@@ -21,6 +22,18 @@ std::string size_text(std::uint64_t bytes) {
     if (bytes % mebibyte == 0)
         return std::to_string(bytes / mebibyte) + " MiB";
     return std::to_string(bytes) + " bytes";
+}
+
+std::string_view tag_of(Log_pane pane) {
+    switch (pane) {
+    case Log_pane::text:
+        return text_tag;
+    case Log_pane::notes:
+        return notes_tag;
+    case Log_pane::frames:
+        break;
+    }
+    return {};
 }
 
 } // namespace
@@ -93,7 +106,7 @@ bool Session_log::write(const Log_time& now, std::string_view port, Log_pane pan
             return false;
         add(now, marker, "Continued from " + previous);
     }
-    add(now, pane == Log_pane::text ? text_tag : std::string_view(), line);
+    add(now, tag_of(pane), line);
     return buffer_.size() < flush_threshold || flush();
 }
 

@@ -33,7 +33,8 @@ std::string log_port_name(std::string_view port);
 // "ovex-2026-12-16-COM7.log": one file per day and port, sorting by day.
 std::string log_file_name(const Log_time& day, std::string_view port);
 
-enum class Log_pane { frames, text };
+// Where a line comes from: the frame pane, the controller's text, or the program itself.
+enum class Log_pane { frames, text, notes };
 
 // The session record on disk: every pane line with a full time stamp and the port, one file per day and
 // port, appended to. Lines gather in memory and reach the file at flush(), which the window calls a few

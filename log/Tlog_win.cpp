@@ -1,5 +1,6 @@
 #include "log/Tlog_win.h"
 
+#include "log/File_dialog_run.h"
 #include "signals/Local_path.h"
 #include "signals/Messages.h"
 
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <system_error>
 
 namespace ovex {
@@ -94,12 +96,6 @@ QString qt_path(const std::filesystem::path& path) {
     return QFile::decodeName(QByteArray::fromStdString(local_text(path)));
 }
 
-std::optional<QString> run_save_dialog(QFileDialog& dialog) {
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    return dialog.selectedFiles().constFirst();
-}
-
 bool show_folder(const QString& folder) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
@@ -115,7 +111,7 @@ Log_layout log_layout(int client_width, int client_height) {
 }
 
 Tlog_win::Tlog_win(Log_settings& settings, QWidget* parent)
-    : QWidget(parent, Qt::Window), settings_(settings), run_dialog_(run_save_dialog),
+    : QWidget(parent, Qt::Window), settings_(settings), run_dialog_(run_file_dialog),
       open_folder_(show_folder) {
     setObjectName("log_win");
     // The main window ends the program, not this one.
@@ -164,13 +160,15 @@ Tlog_win::~Tlog_win() {
 }
 
 void Tlog_win::FormCreate(Log_settings& settings) {
-    const int top = settings.ReadInteger(section, "Top", y());
-    const int left = settings.ReadInteger(section, "Left", x());
+    constexpr std::int32_t no_place = std::numeric_limits<std::int32_t>::min();
+    const int top = settings.ReadInteger(section, "Top", no_place);
+    const int left = settings.ReadInteger(section, "Left", no_place);
     const int width = settings.ReadInteger(section, "Width", this->width());
     const int height = settings.ReadInteger(section, "Height", this->height());
-    move(left, top);
+    move(left != no_place ? left : x(), top != no_place ? top : y());
     resize(width, height);
     const bool maximised = settings.ReadBool(section, "InitMax", isMaximized());
+    placed_by_settings_ = maximised || (top != no_place && left != no_place);
     setWindowState(maximised ? Qt::WindowMaximized : Qt::WindowNoState);
 
     psat_txt->setChecked(settings.ReadInteger(section, "psat_txt", 1) != 0);
@@ -202,31 +200,46 @@ Trace_options Tlog_win::trace_options() const {
 }
 
 void Tlog_win::append_log_line(std::string_view line) {
-    append(log, Log_pane::frames, line);
+    const QString text = pane_text(line);
+    append(log, Log_pane::frames, text, text);
 }
 
 void Tlog_win::append_text_line(std::string_view text) {
-    append(txt, Log_pane::text, text);
+    const QString line = pane_text(text);
+    append(txt, Log_pane::text, line, line);
+}
+
+void Tlog_win::note(std::string_view text) {
+    const QString line = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    append(txt, Log_pane::notes, line, QString::fromLatin1(note_prefix) + line);
+}
+
+void Tlog_win::record(std::string_view text) {
+    if (log_file->isChecked())
+        log_line(QDateTime::currentDateTime(), Log_pane::notes,
+                 QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 // The clock is read only when a box asks for it, so with both off a line costs what it always did.
-void Tlog_win::append(QPlainTextEdit* pane, Log_pane which, std::string_view bytes) {
-    const QString line = pane_text(bytes);
+void Tlog_win::append(QPlainTextEdit* pane, Log_pane which, const QString& line, const QString& shown) {
     const bool stamped = time_stamps->isChecked();
     const bool logging = log_file->isChecked();
     if (!stamped && !logging) {
-        append_line(pane, line);
+        append_line(pane, shown);
         return;
     }
     const QDateTime now = QDateTime::currentDateTime();
-    if (logging) {
-        if (session_ == nullptr)
-            start_logging(now);
-        if (session_ != nullptr &&
-            !session_->write(log_time_of(now), port_name(), which, line.toUtf8().toStdString()))
-            log_file_failed(session_->error());
-    }
-    append_line(pane, stamped ? now.time().toString(QStringLiteral("hh:mm:ss.zzz ")) + line : line);
+    if (logging)
+        log_line(now, which, line);
+    append_line(pane, stamped ? now.time().toString(QStringLiteral("hh:mm:ss.zzz ")) + shown : shown);
+}
+
+void Tlog_win::log_line(const QDateTime& now, Log_pane which, const QString& line) {
+    if (session_ == nullptr)
+        start_logging(now);
+    if (session_ != nullptr &&
+        !session_->write(log_time_of(now), port_name(), which, line.toUtf8().toStdString()))
+        log_file_failed(session_->error());
 }
 
 std::string Tlog_win::port_name() const {

@@ -2,6 +2,7 @@
 
 #include "log/Log_settings.h"
 #include "log/Message_box.h"
+#include "log/Program_notes.h"
 #include "log/Session_log.h"
 #include "log/Trace_log.h"
 
@@ -26,8 +27,9 @@ class QPlainTextEdit;
 namespace ovex {
 
 // The terminal window: a line per traced frame in the upper pane, the controller's text in the lower one,
-// and the check boxes that shape the frame lines. Closing it only hides it; tracing goes on.
-class Tlog_win : public QWidget, public Log_panes {
+// and the check boxes that shape the frame lines. Closing it only hides it; tracing goes on. The program's
+// own lines go to the lower pane too, each after note_prefix, so they are never taken for the controller's.
+class Tlog_win : public QWidget, public Log_panes, public Program_notes {
     Q_OBJECT
 
 public:
@@ -37,6 +39,8 @@ public:
 
     // How often gathered log-file lines are handed to the system: a crash loses less than a second.
     static constexpr int log_flush_ms = 250;
+
+    static constexpr const char* note_prefix = "ovex: ";
 
     // Placement and options come from the section "log_win" of settings; the window writes back only the
     // "Time" and "Log to file" boxes, when the user clicks them. settings must outlive the window.
@@ -50,6 +54,8 @@ public:
     Trace_options trace_options() const override;
     void append_log_line(std::string_view line) override;
     void append_text_line(std::string_view text) override;
+    void note(std::string_view text) override;
+    void record(std::string_view text) override;
 
     QPlainTextEdit* log = nullptr;
     QPlainTextEdit* txt = nullptr;
@@ -60,6 +66,9 @@ public:
     QCheckBox* StandardOFF = nullptr;
     QCheckBox* time_stamps = nullptr;
     QCheckBox* log_file = nullptr;
+
+    // The settings file gave the window its place (or maximised it).
+    bool placed_by_settings() const { return placed_by_settings_; }
 
     // The port the log file names; none bound: "no-port".
     void set_port_source(std::function<std::string()> port) { port_ = std::move(port); }
@@ -95,7 +104,9 @@ private:
     void FormCreate(Log_settings& settings);
     void FormCanResize(int client_width, int client_height);
 
-    void append(QPlainTextEdit* pane, Log_pane which, std::string_view bytes);
+    // shown is what the pane gets; the log file gets line.
+    void append(QPlainTextEdit* pane, Log_pane which, const QString& line, const QString& shown);
+    void log_line(const QDateTime& now, Log_pane which, const QString& line);
     void log_fileClick(bool checked);
     void time_stampsClick(bool checked);
     void start_logging(const QDateTime& now);
@@ -112,6 +123,7 @@ private:
     Message_box* box_ = nullptr;
     Dialog_runner run_dialog_;
     Folder_opener open_folder_;
+    bool placed_by_settings_ = false;
 };
 
 // The panes' rule for a client area: the frame pane takes 60 % below the check boxes, the text pane the rest.

@@ -26,7 +26,7 @@ ports=$run_dir/ports
 mkdir -p "$ports"
 sim_pid=
 
-stop_simulator() {
+kill_simulator() {
     if [ -n "$sim_pid" ] && kill -0 "$sim_pid" 2>/dev/null; then
         kill "$sim_pid" 2>/dev/null || true
         # It removes COM7 and ends at once; do not wait for ever if it does not.
@@ -36,23 +36,34 @@ stop_simulator() {
         done
         kill -9 "$sim_pid" 2>/dev/null || true
     fi
+    sim_pid=
+}
+stop_simulator() {
+    kill_simulator
     rm -rf "$run_dir"
 }
 trap stop_simulator EXIT
 
+# start_simulator LOG [options...]: the simulated controller published as COM7, waited for.
+start_simulator() {
+    local log=$1
+    shift
+    "$simulator" --ports-dir "$ports" --port COM7 "$@" >"$log" 2>&1 &
+    sim_pid=$!
+    for _ in $(seq 100); do
+        [ -e "$ports/COM7" ] && break
+        kill -0 "$sim_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if [ ! -e "$ports/COM7" ]; then
+        echo "The simulated controller did not publish COM7:" >&2
+        cat "$log" >&2
+        exit 1
+    fi
+}
+
 echo "== starting the simulated controller as COM7 (log: $run_dir/miv-sim.log)"
-"$simulator" --ports-dir "$ports" --port COM7 --dynamics >"$run_dir/miv-sim.log" 2>&1 &
-sim_pid=$!
-for _ in $(seq 100); do
-    [ -e "$ports/COM7" ] && break
-    kill -0 "$sim_pid" 2>/dev/null || break
-    sleep 0.1
-done
-if [ ! -e "$ports/COM7" ]; then
-    echo "The simulated controller did not publish COM7:" >&2
-    cat "$run_dir/miv-sim.log" >&2
-    exit 1
-fi
+start_simulator "$run_dir/miv-sim.log" --dynamics
 
 # The terminal opens the port its settings name; a first run gets COM7, an existing file is left as it is.
 if [ ! -e "$settings" ]; then
@@ -72,7 +83,7 @@ seconds=${OVEX_RUN_SECONDS:-30}
 trend_seconds=${OVEX_TREND_SECONDS:-20}
 # Boiler flow and return, zone 1 flow and its set point, outdoor; the burner and the zone 1 mixing servo.
 trend_signals=5,6,1,59,3,61,43,42
-rm -f "$shots"/main.png "$shots"/terminal.png "$shots"/trend.png
+rm -f "$shots"/main.png "$shots"/terminal.png "$shots"/trend.png "$shots"/stale.png "$shots"/stale-terminal.png
 echo "== no display: running the terminal on a virtual display for at most $((seconds + trend_seconds)) s"
 status=0
 OVEX_SCREENSHOT_DIR=$shots OVEX_SCREENSHOT_SECONDS=$seconds QT_QPA_PLATFORM=xcb \
@@ -96,4 +107,18 @@ if [ -s "$shots/trend.png" ]; then
     echo "== screenshots: $shots/main.png $shots/terminal.png $shots/trend.png"
 else
     echo "== screenshots: $shots/main.png $shots/terminal.png (built without Qt Charts: no trend window)"
+fi
+
+# Once more with a controller whose line hangs up a few seconds in, as an adapter pulled out: the values left
+# on screen are marked as old and the status bar says why the port stays shut.
+kill_simulator
+start_simulator "$run_dir/miv-sim-stale.log" --dynamics --hang-up-after 8
+echo "== the controller's line hangs up 8 s after its start: $shots/stale.png $shots/stale-terminal.png"
+status=0
+OVEX_SCREENSHOT_DIR=$shots OVEX_SCREENSHOT_SECONDS=$seconds OVEX_SCREENSHOT_STALE=1 QT_QPA_PLATFORM=xcb \
+    timeout --kill-after=5 $((seconds + 30)) \
+    xvfb-run --auto-servernum --server-args="-screen 0 1920x1080x24" "$terminal" || status=$?
+if [ "$status" -ne 0 ] || [ ! -s "$shots/stale.png" ]; then
+    echo "The terminal did not show the old values and the port's reason (exit $status)." >&2
+    exit 1
 fi

@@ -4,9 +4,11 @@
 #include "signals/TconfEdit.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPalette>
 #include <QWidget>
 
+#include <algorithm>
 #include <span>
 
 namespace ovex {
@@ -43,7 +45,9 @@ constexpr int panel_width = 330;
 constexpr int panel_height = 25;
 constexpr int caption_room = 30;
 constexpr int gap_after_17 = 10;
-constexpr int second_column_shift = 250;
+// 13 pixels right of the designed 250, so that the longest German names of the first column end before the
+// second column's boxes ("BLOCKIERUNG KESSEL 2" needs 168 pixels in the designed face, 250 left it 155).
+constexpr int second_column_shift = 263;
 constexpr int second_column_top = 290;
 // A spare slot on screen, but the controller reports its hydraulic scheme there.
 constexpr int scheme_signal = 79;
@@ -102,8 +106,32 @@ void Tsignalypc::build(QWidget* owner, int left, int top, bool german, int /*cli
             }
         }
     }
+    fit_names();
     write_pending_ = false;
     built_ = true;
+}
+
+// A name label keeps its width where it has room, and ends before the next box on its line and within the
+// owner's designed width (its least width) otherwise, so an on/off signal's coloured bar is neither cut nor
+// run under another row's value. The text itself is never cut here.
+void Tsignalypc::fit_names() {
+    for (TconfEdit* row : rows_) {
+        if (row == nullptr)
+            continue;
+        QLabel* name = row->name_label;
+        const QWidget* owner = name->parentWidget();
+        int limit = owner->minimumWidth() > 0 ? owner->minimumWidth() : owner->width();
+        const QRect bar = name->geometry();
+        for (const TconfEdit* other : rows_) {
+            if (other == nullptr)
+                continue;
+            const QRect box = other->value_edit->geometry();
+            if (box.left() > bar.left() && box.top() <= bar.bottom() && box.bottom() >= bar.top())
+                limit = std::min(limit, box.left());
+        }
+        name->resize(std::max(name->sizeHint().width(), std::min(bar.width(), limit - bar.left())),
+                     bar.height());
+    }
 }
 
 void Tsignalypc::build_row(QWidget* owner, int signal, int x, int& y, bool german, bool compact) {
@@ -145,6 +173,7 @@ void Tsignalypc::relabel(bool german, bool compact) {
             rows_[static_cast<std::size_t>(signal)]->configure_as_signal(true, &shown_[signal],
                                                                          signal_name(signal, german));
     }
+    fit_names();
     const Tblok* bloks = table(compact);
     for (int signal = 0; signal < signal_count; ++signal) {
         for (int i = 0; i < panel_count; ++i) {

@@ -70,6 +70,7 @@ public:
 private:
     void build_row(QWidget* owner, int signal, int x, int& y, bool german, bool compact);
     void offer_name_menu(int signal);
+    void fit_names();
 
     T_signaly shown_;
     T_signaly received_;

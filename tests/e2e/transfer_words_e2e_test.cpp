@@ -4,16 +4,20 @@
 #include "tests/e2e/program_on_com7.h"
 
 #include "signals/TconfEdit.h"
+#include "support/recording_notes.h"
 #include "tests/link/link_fakes.h"
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTest>
+#include <QTime>
 
 #include <cstdio>
 #include <utility>
@@ -38,6 +42,8 @@ protected:
         Program_on_com7::SetUp();
         if (!HasFatalFailure())
             connect_shown(trace);
+        if (!HasFatalFailure())
+            globals->notes.bind(&notes);
     }
 
     void run_command(QPushButton* button) {
@@ -78,6 +84,7 @@ protected:
     }
 
     Recording_trace trace;
+    Recording_notes notes;
 };
 
 void expect_matches(const QString& text, const char* pattern) {
@@ -128,7 +135,7 @@ TEST_F(Transfer_words, CommandsThatWouldWreckARunningWriteAreDisabledAndAClickSt
 TEST_F(Transfer_words, AVerifySaysInTheTextPaneWhereTheControllerDiffers) {
     const Bytes firmware = firmware_bytes(0x1800, 7);
     write_firmware(firmware);
-    EXPECT_TRUE(trace.texts.empty()) << "a completed write adds no line";
+    EXPECT_TRUE(notes.notes.empty()) << "a completed write adds no line";
     EXPECT_EQ(transfer_message().toStdString().rfind("Firmware written: 0xA000-0xBAFE, 27 blocks, ", 0), 0u)
         << qPrintable(transfer_message());
 
@@ -165,10 +172,10 @@ TEST_F(Transfer_words, AVerifySaysInTheTextPaneWhereTheControllerDiffers) {
         std::fill(memory.begin() + firmware_start + 0x1800, memory.begin() + 0xBB00, std::uint8_t{0xFF});
         for (const auto& [address, byte] : c.changes)
             memory[address] = byte;
-        trace.texts.clear();
+        notes.notes.clear();
         box.shown.clear();
         run_command(form().verifi_firmware_btn);
-        EXPECT_EQ(trace.texts, std::vector<std::string>{c.line});
+        EXPECT_EQ(notes.notes, std::vector<std::string>{c.line});
         EXPECT_EQ(box.shown, c.changes.empty() ? std::vector<Shown>{} : std::vector<Shown>{data_error_box});
         expect_matches(transfer_message(), c.message);
     }
@@ -197,12 +204,12 @@ TEST_F(Transfer_words, EveryTransferEndsWithAStatusBarWordKeptUntilTheNextComman
     ASSERT_TRUE(tick_until([&] { return !busy(); }, 10));
     EXPECT_TRUE(box.shown.empty());
     expect_matches(transfer_message(), "Cancelled at \\d+ % \\(0x0[0-9A-F]{5}\\)");
-    ASSERT_EQ(trace.texts.size(), 1u);
+    ASSERT_EQ(notes.notes.size(), 1u);
     const QString address = transfer_message().section(QLatin1Char('('), 1).chopped(1).mid(2);
-    EXPECT_EQ(trace.texts[0], "Write cancelled at 0x00" + address.toStdString());
+    EXPECT_EQ(notes.notes[0], "Write cancelled at 0x00" + address.toStdString());
 
     // Aborted: the controller falls silent.
-    trace.texts.clear();
+    notes.notes.clear();
     run_command(form().config_pis_miv);
     expect_matches(transfer_message(), "Configuration written: 0x5000-0x8FFF, 64 blocks, \\d+\\.\\d s");
     QTest::mouseClick(form().config_cti_miv, Qt::LeftButton);
@@ -210,35 +217,63 @@ TEST_F(Transfer_words, EveryTransferEndsWithAStatusBarWordKeptUntilTheNextComman
     ASSERT_TRUE(tick_until([&] { return !busy(); }, 1000));
     EXPECT_EQ(box.shown, std::vector<Shown>{abort_box});
     expect_matches(transfer_message(), "Configuration read aborted at \\d+ % \\(0x00[5-8][0-9A-F]{3}\\)");
-    ASSERT_EQ(trace.texts.size(), 1u);
-    EXPECT_EQ(trace.texts[0].rfind("Read aborted at 0x0000", 0), 0u) << trace.texts[0];
+    ASSERT_EQ(notes.notes.size(), 1u);
+    EXPECT_EQ(notes.notes[0].rfind("Read aborted at 0x0000", 0), 0u) << notes.notes[0];
 }
 
-// The rows keep what they show when replies stop, and the status bar says for how long; a transfer, which
-// stops the polling, is not counted.
+// The colours a row shows, to see that nothing else paints over them.
+std::vector<QColor> row_colours(const TconfEdit& row) {
+    return {row.value_edit->palette().color(QPalette::Base),
+            row.name_label->palette().color(QPalette::Window)};
+}
+
+// The rows keep what they show when replies stop; the bar beside the panels says they are old and since
+// when, in the window's language, and the status bar says for how long; a transfer, which stops the polling,
+// is not counted in the status bar.
 TEST_F(Transfer_words, StaleSignalDataIsNamedInTheStatusBarUntilRepliesComeAgain) {
     ASSERT_TRUE(tick_until([&] { return signal_replies() >= 2; }, 200));
     EXPECT_EQ(stale_message(), QString());
+    EXPECT_TRUE(form().stale_bar->isHidden());
     const QString row_text = form().signal_display.row(0)->value_edit->text();
+    const TconfEdit& relay = *form().signal_display.row(35);
+    const std::vector<QColor> colours = row_colours(relay);
 
     engine.faults().pings_only = true;
     const std::size_t replies = signal_replies();
     int last_reply = ticks;
+    QTime last_reply_time = QTime::currentTime();
     ASSERT_TRUE(tick_until(
         [&] {
-            if (signal_replies() > replies)
+            if (signal_replies() > replies) {
                 last_reply = ticks;
+                last_reply_time = QTime::currentTime();
+            }
             return !stale_message().isEmpty();
         },
         400));
     EXPECT_EQ(ticks - last_reply, 200) << "two seconds after the tick that took the last reply";
     EXPECT_EQ(stale_message(), "No signal data for 2 s");
+    ASSERT_FALSE(form().stale_bar->isHidden()) << "the values are old";
+    const QString since = form().stale_bar->text().right(8);
+    EXPECT_TRUE(since == last_reply_time.toString("HH:mm:ss") ||
+                since == last_reply_time.addSecs(-1).toString("HH:mm:ss"))
+        << qPrintable(since) << " for a reply at " << qPrintable(last_reply_time.toString("HH:mm:ss.zzz"));
+    EXPECT_EQ(form().stale_bar->text(), "WERTE NICHT AKTUELL: keine Daten von MIV seit " + since);
     run_ticks(100);
     EXPECT_EQ(stale_message(), "No signal data for 3 s");
     EXPECT_EQ(form().signal_display.row(0)->value_edit->text(), row_text) << "the rows keep what they show";
+    EXPECT_EQ(row_colours(relay), colours) << "and their colours";
+    const auto fits = [](const QLabel& bar) {
+        return bar.fontMetrics().horizontalAdvance(bar.text()) <= bar.contentsRect().width();
+    };
+    EXPECT_TRUE(fits(*form().stale_bar));
+    QTest::mouseClick(form().nemecke_texty, Qt::LeftButton);
+    EXPECT_EQ(form().stale_bar->text(), "HODNOTY NEJSOU AKTUÁLNÍ: žádná data z MIV od " + since);
+    EXPECT_TRUE(fits(*form().stale_bar));
 
     engine.faults().pings_only = false;
     ASSERT_TRUE(tick_until([&] { return stale_message().isEmpty(); }, 100)) << "replies again";
+    EXPECT_TRUE(form().stale_bar->isHidden());
 
     // A read that waits out its time-outs for five seconds is no silence of the signals.
     engine.faults().silent = true;
@@ -254,6 +289,48 @@ TEST_F(Transfer_words, StaleSignalDataIsNamedInTheStatusBarUntilRepliesComeAgain
     EXPECT_EQ(stale_message(), QString()) << "counted from the transfer's end";
     run_ticks(1);
     EXPECT_EQ(stale_message(), "No signal data for 2 s");
+}
+
+// Without a port nothing is polled, so nothing is missing: the status bar stays quiet.
+TEST_F(Transfer_words, NoPortNoWordOfMissingSignalData) {
+    end_program();
+    start_shown(trace, "[com]\ncom=COM9\n");
+    run_ticks(500);
+    EXPECT_EQ(status().trimmed(), "") << "no port";
+    EXPECT_EQ(stale_message(), QString());
+    EXPECT_TRUE(form().stale_bar->isHidden()) << "no values shown, none old";
+}
+
+// Every transfer and every configuration file leaves one line in the session record: what was done, the
+// file, the port, the range, the result and the time.
+TEST_F(Transfer_words, EveryTransferAndConfigurationFileLeavesOneLineInTheSessionRecord) {
+    const Bytes firmware = firmware_bytes(0x1800, 7);
+    write_firmware(firmware);
+    const std::string firmware_name = QDir::toNativeSeparators(chosen_file).toStdString();
+    run_command(form().verifi_firmware_btn);
+    run_command(form().config_cti_miv);
+    chosen_file = QString::fromStdString((dir / "Jiří.miv1").string());
+    QTest::mouseClick(form().config_pis_soubor, Qt::LeftButton);
+    QTest::mouseClick(form().config_cti_soubor, Qt::LeftButton);
+    run_command(form().config_pis_miv);
+    const std::string config_name = QDir::toNativeSeparators(chosen_file).toStdString();
+
+    std::vector<std::string> lines;
+    for (const std::string& line : notes.records)
+        lines.push_back(
+            QString::fromStdString(line)
+                .replace(QRegularExpression(QStringLiteral(", \\d+\\.\\d s$")), QStringLiteral(", <time>"))
+                .toStdString());
+    EXPECT_EQ(
+        lines,
+        (std::vector<std::string>{
+            "Firmware write, file " + firmware_name + ", port COM7, 0xA000-0xBAFE: ok, 27 blocks, <time>",
+            "Firmware verify, file " + firmware_name + ", port COM7, 0xA000-0xBAFE: ok, 27 blocks, <time>",
+            "Configuration read, port COM7, 0x5000-0x8FFF: ok, 64 blocks, <time>",
+            "Configuration save, file " + config_name + ": ok",
+            "Configuration load, file " + config_name + ": ok",
+            "Configuration write, file " + config_name + ", port COM7, 0x5000-0x8FFF: ok, 64 blocks, <time>",
+        }));
 }
 
 } // namespace

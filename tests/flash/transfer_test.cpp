@@ -105,11 +105,10 @@ private:
 };
 
 // The text pane and the observer of transfer ends.
-class Recording_report final : public Frame_trace, public Transfer_observer {
+class Recording_report final : public Program_notes, public Transfer_observer {
 public:
-    void log_frame(const std::uint8_t*, std::uint32_t, std::uint8_t, std::string_view,
-                   std::string_view) override {}
-    void log_text(std::string_view text) override { lines.emplace_back(text); }
+    void note(std::string_view text) override { lines.emplace_back(text); }
+    void record(std::string_view) override {}
     void transfer_ended(const Transfer_outcome& outcome) override { outcomes.push_back(outcome); }
 
     std::vector<std::string> lines;

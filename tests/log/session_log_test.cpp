@@ -76,6 +76,8 @@ TEST_F(Session_log_file, LinesCarryStampAndPortBetweenStartAndStop) {
         EXPECT_TRUE(log.write(at(9, 5, 3, 50), "COM7", Log_pane::frames, "--> 28 93     <P_PING> "));
         EXPECT_TRUE(log.write(at(9, 5, 4, 1), "COM7", Log_pane::text, "OK"));
         EXPECT_TRUE(log.write(at(9, 5, 4, 2), "COM7", Log_pane::text, ""));
+        // The program's own line says so, even when it reads like the controller's.
+        EXPECT_TRUE(log.write(at(9, 5, 4, 3), "COM7", Log_pane::notes, "Verify: OK, 6911 bytes compared"));
         EXPECT_TRUE(log.stop(at(9, 5, 5, 0)));
         EXPECT_FALSE(log.running());
     }
@@ -91,6 +93,7 @@ TEST_F(Session_log_file, LinesCarryStampAndPortBetweenStartAndStop) {
                   "2026-12-16 09:05:03.050 COM7 --> 28 93     <P_PING> ",
                   "2026-12-16 09:05:04.001 COM7 txt OK",
                   "2026-12-16 09:05:04.002 COM7 txt ",
+                  "2026-12-16 09:05:04.003 COM7 ovex Verify: OK, 6911 bytes compared",
                   "2026-12-16 09:05:05.000 COM7 === Logging stopped",
                   "2026-12-16 10:00:00.000 COM7 === Logging started",
                   "2026-12-16 10:00:00.000 COM7 === Logging stopped",

@@ -148,6 +148,7 @@ TEST_F(Log_window, FirstRunDefaultsPlacementAndCaptions) {
     EXPECT_EQ(window->windowTitle(), "Terminal");
     EXPECT_EQ(window->pos(), QPoint(0, 0));
     EXPECT_EQ(window->size(), QSize(702, 659));
+    EXPECT_FALSE(window->placed_by_settings()) << "the program places it beside the main window";
     EXPECT_FALSE(window->windowState() & Qt::WindowMaximized);
 
     const struct {
@@ -189,6 +190,7 @@ TEST_F(Log_window, SettingsGivePlacementAndOptions) {
          "psat_txt=0\npsat_hex=0x1\npsat_hlavicky=abc\njen_prijem=0\n");
     EXPECT_EQ(window->pos(), QPoint(30, 40));
     EXPECT_EQ(window->size(), QSize(640, 480));
+    EXPECT_TRUE(window->placed_by_settings());
     EXPECT_FALSE(window->psat_txt->isChecked());
     EXPECT_TRUE(window->psat_hex->isChecked());
     EXPECT_FALSE(window->psat_hlavicky->isChecked()); // not a number: the default
@@ -489,6 +491,41 @@ TEST_F(Log_file_window, TheFileFollowsThePanesBetweenItsStartAndStopLines) {
     EXPECT_EQ(
         std::vector<std::string>(lines.end() - 3, lines.end()),
         (std::vector<std::string>{"COM7 === Logging started", "COM7 txt again", "COM7 === Logging stopped"}));
+}
+
+// The program's own lines are marked in the pane and tagged in the file, so that a "Verify: OK" is never
+// taken for the controller's text; a record goes to the file alone, and nowhere while logging is off.
+TEST_F(Log_file_window, TheProgramsOwnLinesAreMarkedAsItsOwnAndRecordsGoToTheFileAlone) {
+    make_bound();
+    window->note("COM7: Permission denied: add the user to the dialout group");
+    window->record("COM7 opened");
+    EXPECT_FALSE(std::filesystem::exists(logs)) << "nothing is logged while the box is off";
+
+    set_box(window->log_file, true);
+    window->frame_trace().log_text("Verify: OK");
+    window->note("Verify: OK, 6911 bytes compared");
+    window->record("Firmware verify, file Jiří/fw.hex, port COM7, 0xA000-0xBAFE: ok, 27 blocks, 1.3 s");
+    set_box(window->time_stamps, true);
+    window->note("COM7: No such file or directory");
+    set_box(window->log_file, false);
+
+    const std::vector<std::string> pane = lines_of(window->txt);
+    ASSERT_EQ(pane.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(pane.begin(), pane.begin() + 3),
+              (std::vector<std::string>{"ovex: COM7: Permission denied: add the user to the dialout group",
+                                        "Verify: OK", "ovex: Verify: OK, 6911 bytes compared"}));
+    EXPECT_EQ(QString::fromStdString(pane[3]).mid(13), "ovex: COM7: No such file or directory");
+    EXPECT_EQ(
+        unstamped(logs / todays_log("COM7")),
+        (std::vector<std::string>{
+            "COM7 === Logging started",
+            "COM7 txt Verify: OK",
+            "COM7 ovex Verify: OK, 6911 bytes compared",
+            "COM7 ovex Firmware verify, file Jiří/fw.hex, port COM7, 0xA000-0xBAFE: ok, 27 blocks, 1.3 s",
+            "COM7 ovex COM7: No such file or directory",
+            "COM7 === Logging stopped",
+        }));
+    EXPECT_TRUE(box.shown.empty());
 }
 
 TEST_F(Log_file_window, LogsGoToTheUsersDataFolderWhenTheFolderBesideTheSettingsCannotBeWritten) {

@@ -5,10 +5,15 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QStatusBar>
 #include <QTest>
+
+#include <sstream>
 
 namespace ovex::test {
 namespace {
@@ -133,15 +138,21 @@ TEST_F(Service_tick, a_stored_port_connects_by_itself_and_every_tick_runs_every_
     EXPECT_TRUE(signals->blocks.empty()) << "keep-alive answers are the link's own";
 }
 
-// A device the system will not open as a serial port: the status line says only "close", its tool-tip says
-// why, and the reason goes once a port opens.
-TEST_F(Service_tick, a_refused_port_keeps_its_status_line_and_tells_the_reason_in_the_tool_tip) {
+// A device the system will not open as a serial port: the status line says only "close"; its tool-tip, the
+// status bar and the terminal window say why, the window once although the open is tried every tick, and
+// the reason goes once a port opens.
+TEST_F(Service_tick, a_refused_port_keeps_its_status_line_and_tells_the_reason_where_it_is_seen) {
     ports.publish("COM5", "/dev/null");
     start_with("[com]\ncom=COM5\n");
     ASSERT_TRUE(tick_until([&] { return !form().stav_portu->toolTip().isEmpty(); })) << qPrintable(status());
+    run_ticks(50);
+    const QString reason = QStringLiteral("Inappropriate ioctl for device: the device is not a serial port");
     EXPECT_EQ(status(), "COM5 close  ");
-    EXPECT_EQ(form().stav_portu->toolTip(),
-              "Inappropriate ioctl for device: the device is not a serial port");
+    EXPECT_EQ(form().stav_portu->toolTip(), reason);
+    EXPECT_FALSE(form().port_message->isHidden());
+    EXPECT_EQ(form().port_message->text(), "COM5: " + reason);
+    const QPlainTextEdit* text_pane = windows->log_win.txt;
+    EXPECT_EQ(text_pane->toPlainText(), "ovex: COM5: " + reason);
 
     QComboBox* ports_box = form().com_number;
     ports_box->lineEdit()->clear();
@@ -149,6 +160,41 @@ TEST_F(Service_tick, a_refused_port_keeps_its_status_line_and_tells_the_reason_i
     QTest::keyClick(ports_box->lineEdit(), Qt::Key_Return);
     ASSERT_TRUE(tick_until([&] { return connected(); })) << qPrintable(status());
     EXPECT_EQ(form().stav_portu->toolTip(), "");
+    EXPECT_TRUE(form().port_message->isHidden());
+    EXPECT_EQ(text_pane->toPlainText(), "ovex: COM5: " + reason) << "nothing more to say";
+}
+
+// The log file alone is the session record: the port opened, the controller answering, falling silent (the
+// link then closes and reopens the port twice a second: told once, then counted) and answering again.
+TEST_F(Service_tick, the_log_file_records_the_port_opening_closing_and_reopening_once_each) {
+    start_with("[com]\ncom=COM7\n[log_win]\nlog_file=1\n", true);
+    ASSERT_TRUE(tick_until([&] { return connected(); })) << qPrintable(status());
+    engine.faults().silent = true;
+    run_ticks(600);
+    EXPECT_TRUE(windows->log_win.txt->toPlainText().isEmpty())
+        << "the port's comings and goings stay out of it";
+    engine.faults().silent = false;
+    ASSERT_TRUE(tick_until([&] { return connected(); })) << qPrintable(status());
+    run_ticks(10);
+    end_program();
+
+    std::vector<std::string> told;
+    const std::string file = read_file(
+        dir / "logs" / ("ovex-" + QDate::currentDate().toString("yyyy-MM-dd").toStdString() + "-COM7.log"));
+    std::istringstream lines(file);
+    for (std::string line; std::getline(lines, line);) {
+        if (const std::size_t at = line.find(" COM7 ovex "); at != std::string::npos)
+            told.push_back(line.substr(at + 11));
+    }
+    ASSERT_EQ(told.size(), 5u) << file;
+    EXPECT_EQ(std::vector<std::string>(told.begin(), told.begin() + 4),
+              (std::vector<std::string>{"COM7 opened", "COM7: the controller answers: MIV-SIM 1.0",
+                                        "COM7 closed: the controller stopped answering", "COM7 reopened"}));
+    EXPECT_TRUE(QRegularExpression(
+                    QStringLiteral(R"(^COM7: the controller answers: MIV-SIM 1\.0 \(after \d+ reopens\)$)"))
+                    .match(QString::fromStdString(told[4]))
+                    .hasMatch())
+        << told[4];
 }
 
 TEST_F(Service_tick, the_terminal_window_shows_the_echo_request_once_receive_only_is_unchecked) {

@@ -81,6 +81,33 @@ TEST_F(Startup, first_run_without_settings_shows_german_and_creates_the_file_onl
     EXPECT_EQ(text.find("nemecky"), std::string::npos) << "nobody clicked DEUTSCH: " << text;
 }
 
+// Placed at 0,0 like the main window, the terminal and debug windows lay over its buttons and took the clicks
+// meant for them.
+TEST_F(Startup, terminal_and_debug_windows_with_no_stored_place_leave_the_main_windows_buttons_in_sight) {
+    start();
+    windows->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&windows->OknoDebug));
+    const QList<QPushButton*> buttons = form().findChildren<QPushButton*>();
+    ASSERT_GT(buttons.size(), 10);
+    for (const QWidget* window :
+         {static_cast<QWidget*>(&windows->log_win), static_cast<QWidget*>(&windows->OknoDebug)}) {
+        const QRect frame = window->frameGeometry();
+        for (const QPushButton* button : buttons) {
+            const QRect place(button->mapToGlobal(QPoint(0, 0)), button->size());
+            EXPECT_FALSE(frame.intersects(place))
+                << qPrintable(window->windowTitle()) << " over " << qPrintable(button->text());
+        }
+    }
+    EXPECT_NE(windows->log_win.pos(), windows->OknoDebug.pos()) << "one not hidden under the other";
+}
+
+TEST_F(Startup, a_stored_place_of_the_terminal_window_is_kept) {
+    start("[log_win]\nLeft=30\nTop=40\n");
+    windows->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&windows->log_win));
+    EXPECT_EQ(windows->log_win.pos(), QPoint(30, 40));
+}
+
 struct Stored_switch {
     const char* settings;
     bool german;
@@ -204,7 +231,7 @@ TEST_F(Startup, the_main_window_starts_at_its_designed_size_and_can_only_grow) {
     for (const QWidget* control : controls)
         places.push_back(control->geometry());
     const QLabel* last_info = f.signal_display.row(89)->name_label;
-    EXPECT_GT(last_info->geometry().right(), client->width()) << "cut at the designed size";
+    EXPECT_LT(last_info->geometry().right(), client->width()) << "not cut at the designed size";
 
     f.resize(designed - QSize(200, 100));
     EXPECT_EQ(f.size(), designed);
@@ -212,7 +239,6 @@ TEST_F(Startup, the_main_window_starts_at_its_designed_size_and_can_only_grow) {
 
     f.resize(designed + QSize(300, 200));
     EXPECT_EQ(client->size(), QSize(1516, 900));
-    EXPECT_LT(last_info->geometry().right(), client->width());
     for (std::size_t index = 0; index < places.size(); ++index)
         EXPECT_EQ(controls[static_cast<qsizetype>(index)]->geometry(), places[index])
             << qPrintable(controls[static_cast<qsizetype>(index)]->metaObject()->className());

@@ -1,9 +1,12 @@
 // Every caption and signal name against the room its control gives it, with the fonts the program loads.
+#include "signals/Signal_catalogue.h"
+#include "signals/TconfEdit.h"
 #include "tests/ui/shell_fixture.h"
 
 #include <QCheckBox>
 #include <QFontInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -71,6 +74,51 @@ void measure(const QWidget& window, Misfits& misfits) {
     }
 }
 
+// The left edge of the nearest value box or force box to the right of x on the rows that share the line
+// from top to bottom, or the designed right edge of the window.
+int next_control_left(const Tsignalypc& display, int x, int top, int bottom) {
+    int limit = TSDIAppForm::client_width;
+    for (int signal = 0; signal < signal_count; ++signal) {
+        const TconfEdit* row = display.row(signal);
+        if (row == nullptr)
+            continue;
+        for (const QWidget* control :
+             {static_cast<const QWidget*>(row->value_edit), static_cast<const QWidget*>(row->force_box)}) {
+            const QRect place = control->geometry();
+            if (place.left() > x && place.top() <= bottom && place.bottom() >= top)
+                limit = std::min(limit, place.left());
+        }
+    }
+    return limit;
+}
+
+// Each name's text within its label, and the label (a coloured bar on an on/off row) ending before the
+// box that follows it on the same line and within the designed width.
+void measure_names(const TSDIAppForm& form, Misfits& misfits) {
+    const Tsignalypc& display = form.signal_display;
+    const QString language = form.german() ? QStringLiteral("German") : QStringLiteral("Czech");
+    for (int signal = 0; signal < signal_count; ++signal) {
+        const TconfEdit* row = display.row(signal);
+        if (row == nullptr)
+            continue;
+        const QLabel& name = *row->name_label;
+        const QRect bar = name.geometry();
+        const QRect text = text_area(name).translated(bar.topLeft());
+        const int needs = name.fontMetrics().horizontalAdvance(name.text());
+        const int limit = next_control_left(display, bar.left(), bar.top(), bar.bottom());
+        const QString where = QStringLiteral("%1 name %2 \"%3\"").arg(language).arg(signal).arg(name.text());
+        if (text.left() + needs > std::min(text.right() + 1, limit))
+            misfits[where] = QStringLiteral("needs %1 px from x %2, has %3 px")
+                                 .arg(needs)
+                                 .arg(text.left())
+                                 .arg(std::min(text.right() + 1, limit) - text.left());
+        else if (bar.right() + 1 > limit)
+            misfits[where] = QStringLiteral("label reaches x %1, the next box or the edge is at %2")
+                                 .arg(bar.right() + 1)
+                                 .arg(limit);
+    }
+}
+
 std::string listed(const Misfits& misfits) {
     std::string text;
     for (const auto& [where, how] : misfits)
@@ -90,6 +138,7 @@ TEST_F(Text_fit, every_caption_and_signal_name_fits_its_control_in_both_language
             QTest::mouseClick(form().nemecke_texty, Qt::LeftButton);
         ASSERT_EQ(form().german(), german);
         measure(form(), misfits);
+        measure_names(form(), misfits);
     }
     measure(windows->OknoDebug, misfits);
     measure(windows->log_win, misfits);

@@ -1,0 +1,132 @@
+#include "log/Port_history.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace ovex {
+namespace {
+
+// The port as a tick leaves it; the fields that matter are set per step.
+struct Step {
+    bool open = false;
+    bool link_open = false;
+    bool answering = false;
+    const char* name = "COM7";
+    const char* error = "";
+    const char* echo = "";
+};
+
+// A step of the link: the port open, the link meaning it open.
+Step open(bool answering = false, const char* echo = "") {
+    return {true, true, answering, "COM7", "", echo};
+}
+
+// The link closed a silent port (it opens it again on the next tick).
+Step closed_for_silence() {
+    return {};
+}
+
+Step refused(const char* error, const char* name = "COM7") {
+    return {false, false, false, name, error, ""};
+}
+
+class History : public testing::Test {
+protected:
+    // Every record and reason the steps give, in order; a reason as "reason: ...".
+    std::vector<std::string> follow(const std::vector<Step>& steps) {
+        std::vector<std::string> told;
+        for (const Step& step : steps) {
+            Port_view view;
+            view.name = step.name;
+            view.open = step.open;
+            view.link_open = step.link_open;
+            view.answering = step.answering;
+            view.open_error = step.error;
+            view.echo = step.echo;
+            Port_news news = history.follow(view);
+            told.insert(told.end(), news.records.begin(), news.records.end());
+            if (news.reason)
+                told.push_back("reason: " + *news.reason);
+        }
+        return told;
+    }
+
+    Port_history history;
+};
+
+TEST_F(History, AnOpenedPortAndItsControllerAreToldOnceAndQuietTicksTellNothing) {
+    EXPECT_EQ(
+        follow({closed_for_silence(), open(), open(), open(true, "MIV-SIM 1.0"), open(true, "MIV-SIM 1.0")}),
+        (std::vector<std::string>{"COM7 opened", "COM7: the controller answers: MIV-SIM 1.0"}));
+    EXPECT_TRUE(follow({open(true), open(true)}).empty());
+}
+
+// A controller that stops answering makes the link close and reopen the port twice a second for as long as it
+// stays silent: the first close and reopen are told, the rest counted until it answers again.
+TEST_F(History, ASilentControllerGivesOneCloseAndReopenAndTheCountWhenItAnswersAgain) {
+    follow({open(), open(true, "MIV")});
+    std::vector<Step> silence;
+    for (int turn = 0; turn < 5; ++turn) {
+        silence.push_back(closed_for_silence());
+        silence.push_back(open());
+        silence.push_back(open());
+    }
+    EXPECT_EQ(follow(silence),
+              (std::vector<std::string>{"COM7 closed: the controller stopped answering", "COM7 reopened"}));
+    EXPECT_EQ(follow({open(true, "MIV")}),
+              (std::vector<std::string>{"COM7: the controller answers: MIV (after 5 reopens)"}));
+
+    // Back after a single reopen: no count to tell.
+    EXPECT_EQ(follow({closed_for_silence(), open(), open(true)}),
+              (std::vector<std::string>{"COM7 closed: the controller stopped answering", "COM7 reopened",
+                                        "COM7: the controller answers"}));
+}
+
+TEST_F(History, APortWhoseControllerNeverAnswersIsToldOnceAndThenOnlyCounted) {
+    EXPECT_EQ(follow({open(), closed_for_silence(), open(), closed_for_silence(), open(),
+                      closed_for_silence(), open()}),
+              (std::vector<std::string>{"COM7 opened", "COM7 closed: the controller does not answer",
+                                        "COM7 reopened"}));
+    EXPECT_EQ(follow({open(true)}),
+              (std::vector<std::string>{"COM7: the controller answers (after 3 reopens)"}));
+}
+
+TEST_F(History, APortChosenInTheListClosesTheOldOneAndOpensTheNewOne) {
+    follow({open(true)});
+    // The user picks COM8: the link still means a port to be open while the old one is closed under it.
+    const Step com8_chosen{false, true, false, "COM8", "", ""};
+    const Step com8_link_closed{false, false, false, "COM8", "", ""};
+    const Step com8_open{true, true, false, "COM8", "", ""};
+    EXPECT_EQ(follow({com8_chosen, com8_chosen, com8_link_closed, com8_open}),
+              (std::vector<std::string>{"COM7 closed: COM8 chosen", "COM8 opened"}));
+    // COM7 chosen again later is opened afresh, not reopened.
+    const Step com7_chosen{false, true, false, "COM7", "", ""};
+    EXPECT_EQ(follow({com7_chosen, closed_for_silence(), open()}),
+              (std::vector<std::string>{"COM8 closed: COM7 chosen", "COM7 opened"}));
+}
+
+// The link tries a refused port every tick; its reason is told when it changes, not every time.
+TEST_F(History, TheReasonAPortDoesNotOpenIsToldOncePerChangeAndClearedWhenItOpens) {
+    const char* denied = "Permission denied: add the user to the dialout group";
+    const char* busy = "Device or resource busy: another program is using the port";
+    EXPECT_EQ(follow({refused(denied), refused(denied), refused(denied)}),
+              (std::vector<std::string>{std::string("reason: COM7: ") + denied}));
+    EXPECT_EQ(follow({refused(busy), refused(busy), refused(busy, "COM8"), refused(busy, "COM8")}),
+              (std::vector<std::string>{std::string("reason: COM7: ") + busy,
+                                        std::string("reason: COM8: ") + busy}));
+    const Step com8_open{true, true, false, "COM8", "", ""};
+    EXPECT_EQ(follow({com8_open, com8_open}), (std::vector<std::string>{"COM8 opened", "reason: "}));
+
+    // A port that never failed has no reason to clear.
+    Port_history fresh;
+    Port_view view;
+    view.name = "COM7";
+    view.open = true;
+    view.link_open = true;
+    EXPECT_FALSE(fresh.follow(view).reason);
+}
+
+} // namespace
+} // namespace ovex
