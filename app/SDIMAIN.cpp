@@ -335,11 +335,16 @@ void TSDIAppForm::config_cti_souborClick() {
     if (!file)
         return;
     begin_command(nullptr);
-    service_.clear();
-    service_.load_file(QFile::encodeName(*file).toStdString(), configuration_window);
+    if (service_.load_window(QFile::encodeName(*file).toStdString(), configuration_window) ==
+        Window_load::no_data)
+        tell_no_data("No configuration in ", *file, configuration_window,
+                     "Nothing was loaded; the image holds what it held before.");
 }
 
 void TSDIAppForm::config_pis_souborClick() {
+    // Saved while a read fills the image, the file would hold part controller and part old image.
+    if (service_.busy())
+        return;
     SaveDialog->setDefaultSuffix(QString::fromLatin1(config_extension));
     set_name_filter(*SaveDialog, config_filter);
     SaveDialog->selectFile(QString::fromLatin1(config_file_name));

@@ -197,8 +197,9 @@ private:
     void show_transfer_end(const Transfer_outcome& outcome);
     // The commands that start a transfer or change the image are enabled only while none runs.
     void follow_transfer();
-    std::optional<bool> load_firmware();
-    T_segment firmware_window() const;
+    // The box that refuses a file with nothing for the window; what: "No firmware in ".
+    void tell_no_data(const char* what, const QString& file, const T_segment& window,
+                      const char* consequence);
     void wr_firmware_btnClick();
     void verifi_firmware_btnClick();
     void config_cti_mivClick();

@@ -62,7 +62,7 @@ protected:
 
     std::vector<QPushButton*> locked_commands() {
         return {form().wr_firmware_btn, form().verifi_firmware_btn, form().config_cti_miv,
-                form().config_pis_miv, form().config_cti_soubor};
+                form().config_pis_miv,  form().config_cti_soubor,   form().config_pis_soubor};
     }
 
     Bytes image_bytes(std::uint32_t address, std::uint32_t count) {
@@ -88,7 +88,7 @@ void expect_matches(const QString& text, const char* pattern) {
 }
 
 // A click on "Cteni z MIV" used to abandon a running firmware write half way, and "Cteni ze souboru" cleared
-// the image it was sending.
+// the image it was sending; "Zapis do souboru" saved an image that a read was still filling.
 TEST_F(Transfer_words, CommandsThatWouldWreckARunningWriteAreDisabledAndAClickStillArrivingIsRefused) {
     const Bytes firmware = firmware_bytes(0x8000, 3);
     chosen_file = QString::fromStdString(firmware_file(firmware));
@@ -108,7 +108,6 @@ TEST_F(Transfer_words, CommandsThatWouldWreckARunningWriteAreDisabledAndAClickSt
     ASSERT_TRUE(busy());
     for (QPushButton* command : locked_commands())
         EXPECT_FALSE(command->isEnabled()) << qPrintable(command->text());
-    EXPECT_TRUE(form().config_pis_soubor->isEnabled()) << "saving the image changes nothing";
     EXPECT_TRUE(windows->progress_win.Cancel->isEnabled()) << "Cancel stays the way to end it early";
 
     const Bytes image = image_bytes(firmware_start, 0x8000);
@@ -201,7 +200,11 @@ TEST_F(Transfer_words, EveryTransferEndsWithAStatusBarWordKeptUntilTheNextComman
     const QString address = transfer_message().section(QLatin1Char('('), 1).chopped(1).mid(2);
     EXPECT_EQ(trace.texts[0], "Write cancelled at 0x00" + address.toStdString());
 
-    // Aborted: the controller falls silent.
+    // Aborted: the controller falls silent. The firmware load left no configuration in the image, so the
+    // controller's is read back before it is written.
+    const Bytes configuration = firmware_bytes(0x4000, 2);
+    std::copy(configuration.begin(), configuration.end(), engine.bootloader().memory().begin() + 0x5000);
+    run_command(form().config_cti_miv);
     trace.texts.clear();
     run_command(form().config_pis_miv);
     expect_matches(transfer_message(), "Configuration written: 0x5000-0x8FFF, 64 blocks, \\d+\\.\\d s");
