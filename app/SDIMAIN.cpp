@@ -302,6 +302,7 @@ void TSDIAppForm::set_language_captions() {
 }
 
 void TSDIAppForm::Timer1Timer() {
+    const Tick_boxes::Tick tick(tick_boxes_);
     service_.refresh_port_list(*port_list_);
     const QString state = QString::fromLocal8Bit(service_.port_state_text());
     if (stav_portu->text() != state) {

@@ -8,12 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 #include <utility>
@@ -257,6 +260,74 @@ TEST_F(Transfer_words, StaleSignalDataIsNamedInTheStatusBarUntilRepliesComeAgain
     EXPECT_EQ(stale_message(), QString()) << "counted from the transfer's end";
     run_ticks(1);
     EXPECT_EQ(stale_message(), "No signal data for 2 s");
+}
+
+// Qt never runs a timer's handler again while it is inside it: a box opened in the tick used to stop every
+// tick (keep-alives, polling, the status line) until it was closed. Run on the real event loop, with the
+// real box, while the simulated controller is served beside it.
+TEST_F(Transfer_words, TheLinkTicksOnWhileTheDataErrorBoxIsOpenAndTheBoxSaysWhere) {
+    const Bytes firmware = firmware_bytes(0x1800, 7);
+    write_firmware(firmware);
+    const std::uint8_t changed = static_cast<std::uint8_t>(firmware[0x1234] ^ 0x10);
+    engine.bootloader().memory()[firmware_start + 0x1234] = changed;
+    globals->box.bind(&windows->tick_boxes);
+
+    int ticks_run = 0;
+    QObject::connect(&form().Timer1, &QTimer::timeout, [&] { ++ticks_run; });
+    auto served_until = std::chrono::steady_clock::now();
+    QTimer serve_line;
+    QObject::connect(&serve_line, &QTimer::timeout, [&] {
+        const auto now = std::chrono::steady_clock::now();
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - served_until);
+        served_until += elapsed;
+        engine.advance(elapsed);
+        pty.pump(engine);
+    });
+
+    // Looks at the open box until the ticks have gone on under it, or long enough to know they do not.
+    constexpr int ticks_wanted = 30;
+    int ticks_at_open = -1;
+    int ticks_while_open = 0;
+    QString text;
+    QString detail;
+    bool closed = false;
+    std::chrono::steady_clock::time_point opened;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || closed)
+            return;
+        if (ticks_at_open < 0) {
+            ticks_at_open = ticks_run;
+            opened = std::chrono::steady_clock::now();
+            text = box->text();
+            detail = box->informativeText();
+        }
+        ticks_while_open = ticks_run - ticks_at_open;
+        if (ticks_while_open >= ticks_wanted ||
+            std::chrono::steady_clock::now() - opened > std::chrono::seconds(3)) {
+            closed = true;
+            box->accept();
+        }
+    });
+
+    serve_line.start(1);
+    look.start(5);
+    form().Timer1.start();
+    QTest::mouseClick(form().verifi_firmware_btn, Qt::LeftButton);
+    const bool ended = QTest::qWaitFor([&] { return closed && !busy(); }, 30000);
+    form().Timer1.stop();
+    look.stop();
+    serve_line.stop();
+
+    ASSERT_TRUE(ended) << "the verify ended and its box was seen";
+    EXPECT_GE(ticks_while_open, ticks_wanted) << "ticks while the box was open";
+    EXPECT_EQ(text, "CHYBA DAT");
+    char expected[96];
+    std::snprintf(expected, sizeof expected,
+                  "1 byte differs in 1 block, first at 0x0000B234: file %02X, controller %02X",
+                  unsigned{firmware[0x1234]}, unsigned{changed});
+    EXPECT_EQ(detail.toStdString(), expected);
 }
 
 } // namespace
