@@ -1,16 +1,13 @@
 #include "app/Global_objects.h"
 
-#include <cstdio>
+#include "serial/Watcher_end.h"
+
 #include <cstdlib>
 
 namespace ovex {
 
 Port_watcher_end::~Port_watcher_end() {
-    if (port_.watcher().finish())
-        return;
-    std::fputs("OVEX terminal: the port did not close; the program ends without waiting for it\n", stderr);
-    std::fflush(nullptr);
-    std::_Exit(EXIT_FAILURE);
+    end_watcher_or_exit(port_.watcher(), "OVEX terminal", EXIT_FAILURE);
 }
 
 // The settings store lives in the service object, built after the link; the link gets it once it exists.

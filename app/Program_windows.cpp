@@ -63,7 +63,8 @@ void Program_windows::bind() {
     SDIAppForm.set_notes(&globals_.notes);
     globals_.progress.bind(&progress_win);
     globals_.counter.bind(&SDIAppForm.frame_counter());
-    globals_.box.bind(&box);
+    globals_.box.bind(&tick_boxes);
+    SDIAppForm.set_tick_boxes(&tick_boxes);
     globals_.flash_transfer.set_observer(&SDIAppForm.transfer_observer());
     trend_win = make_trend_view(SDIAppForm.trend_store, globals_.service.ini, globals_.box);
     SDIAppForm.set_trend_view(trend_win.get());

@@ -6,6 +6,7 @@
 #include "app/Qt_message_box.h"
 #include "app/SDIMAIN.h"
 #include "app/Signal_service.h"
+#include "app/Tick_boxes.h"
 #include "app/Trend_view.h"
 #include "app/debug.h"
 #include "flash/Tprogress_win.h"
@@ -32,6 +33,8 @@ public:
     void show();
 
     Qt_message_box box;
+    // What the core and the windows ask for goes through it, so a box asked for in the tick opens after it.
+    Tick_boxes tick_boxes{box};
     TSDIAppForm SDIAppForm;
     TAboutBox AboutBox;
     Tlog_win log_win;

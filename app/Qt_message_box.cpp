@@ -30,9 +30,15 @@ void make_room_for_title(QMessageBox& box) {
 } // namespace
 
 void Qt_message_box::show(Message_kind kind, const std::string& text) {
+    show_with_detail(kind, text, {});
+}
+
+void Qt_message_box::show_with_detail(Message_kind kind, const std::string& text, const std::string& detail) {
     const QMessageBox::Icon icon = kind == Message_kind::error ? QMessageBox::Critical : QMessageBox::NoIcon;
     QMessageBox box(icon, QApplication::applicationName(), QString::fromLocal8Bit(text), QMessageBox::Ok,
                     parent_);
+    if (!detail.empty())
+        box.setInformativeText(QString::fromLocal8Bit(detail));
     make_room_for_title(box);
     box.exec();
 }

@@ -70,6 +70,10 @@ public:
         if (target_ != nullptr)
             target_->show(kind, text);
     }
+    void show_with_detail(Message_kind kind, const std::string& text, const std::string& detail) override {
+        if (target_ != nullptr)
+            target_->show_with_detail(kind, text, detail);
+    }
 
 private:
     Message_box* target_ = nullptr;

@@ -96,6 +96,18 @@ void Rudi1zed::clear() {
     flash_.clear();
 }
 
+Window_load Rudi1zed::load_window(const std::string& file_name, const T_segment& window) {
+    return ovex::load_window(flash_, file_name, window);
+}
+
+bool Rudi1zed::window_has_data(const T_segment& window) const {
+    return ovex::window_has_data(flash_, window);
+}
+
+T_segment Rudi1zed::firmware_window() const {
+    return ovex::firmware_window(flash_);
+}
+
 void Rudi1zed::mcu_read(const T_segment& windows) {
     transfer_.mcu_read(windows);
 }

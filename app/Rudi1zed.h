@@ -2,6 +2,7 @@
 
 #include "app/Ini_file.h"
 #include "flash/Block_transfer.h"
+#include "flash/Memory_windows.h"
 #include "flash/T_flash.h"
 #include "flash/T_segment.h"
 #include "link/komunikace.h"
@@ -48,6 +49,10 @@ public:
     bool save_file(const std::string& file_name, const T_segment& windows) const;
     std::uint32_t used_end(std::uint32_t minimum) const;
     void clear();
+    // The rules the window shares with ovex-flash (flash/Memory_windows.h).
+    Window_load load_window(const std::string& file_name, const T_segment& window);
+    bool window_has_data(const T_segment& window) const;
+    T_segment firmware_window() const;
     // Transfers between the image and the controller; they run on the following ticks.
     void mcu_read(const T_segment& windows);
     void mcu_write(const T_segment& windows);

@@ -305,6 +305,7 @@ void TSDIAppForm::set_language_captions() {
 }
 
 void TSDIAppForm::Timer1Timer() {
+    const Tick_boxes::Tick tick(tick_boxes_);
     service_.refresh_port_list(*port_list_);
     const QString state = QString::fromLocal8Bit(service_.port_state_text());
     if (stav_portu->text() != state) {
@@ -339,13 +340,21 @@ void TSDIAppForm::config_cti_souborClick() {
     if (!file)
         return;
     begin_command(nullptr);
-    service_.clear();
-    const bool loaded = service_.load_file(QFile::encodeName(*file).toStdString(), configuration_window);
-    image_file_ = loaded ? *file : QString();
-    record_file("Configuration load", *file, loaded);
+    const Window_load result =
+        service_.load_window(QFile::encodeName(*file).toStdString(), configuration_window);
+    record_file("Configuration load", *file, result == Window_load::loaded);
+    if (result == Window_load::no_data) {
+        tell_no_data("No configuration in ", *file, configuration_window,
+                     "Nothing was loaded; the image holds what it held before.");
+        return;
+    }
+    image_file_ = result == Window_load::loaded ? *file : QString();
 }
 
 void TSDIAppForm::config_pis_souborClick() {
+    // Saved while a read fills the image, the file would hold part controller and part old image.
+    if (service_.busy())
+        return;
     SaveDialog->setDefaultSuffix(QString::fromLatin1(config_extension));
     set_name_filter(*SaveDialog, config_filter);
     SaveDialog->selectFile(QString::fromLatin1(config_file_name));

@@ -5,6 +5,7 @@
 #include "app/Rudi1zed.h"
 #include "app/Service_payloads.h"
 #include "app/Signal_service.h"
+#include "app/Tick_boxes.h"
 #include "flash/Transfer_report.h"
 #include "link/Frame_counter.h"
 #include "log/Message_box.h"
@@ -70,6 +71,9 @@ public:
 
     // What "Open Logs Folder" does; the terminal window knows the folder.
     void set_logs_folder_command(std::function<void()> command) { open_logs_folder_ = std::move(command); }
+
+    // Boxes asked for during Timer1Timer wait in it until the tick has returned; null: none wait.
+    void set_tick_boxes(Tick_boxes* boxes) { tick_boxes_ = boxes; }
 
     // Shown modally by HelpAbout1Execute.
     void set_about_box(QDialog* box) { about_box_ = box; }
@@ -219,8 +223,9 @@ private:
     void show_transfer_end(const Transfer_outcome& outcome);
     // The commands that start a transfer or change the image are enabled only while none runs.
     void follow_transfer();
-    std::optional<bool> load_firmware();
-    T_segment firmware_window() const;
+    // The box that refuses a file with nothing for the window; what: "No firmware in ".
+    void tell_no_data(const char* what, const QString& file, const T_segment& window,
+                      const char* consequence);
     void wr_firmware_btnClick();
     void verifi_firmware_btnClick();
     void config_cti_mivClick();
@@ -260,6 +265,7 @@ private:
     QDialog* about_box_ = nullptr;
     Dialog_runner run_dialog_ = run_modal;
     std::function<void()> open_logs_folder_;
+    Tick_boxes* tick_boxes_ = nullptr;
     bool german_ = true;
 
     // The polling and the scheme caption, for a window that serves its signals itself.

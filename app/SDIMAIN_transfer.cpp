@@ -3,20 +3,18 @@
 #include "app/SDIMAIN.h"
 #include "flash/Memory_windows.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
 
+#include <cstdio>
+
 namespace ovex {
 
 namespace {
-
-const T_segment firmware_area{0xA000, 0x36000};
-constexpr std::uint32_t firmware_start = 0xA000;
-// Written beyond the last used page, so the controller's erased tail is overwritten as well.
-constexpr std::uint32_t firmware_tail = 0x200;
 
 const char* const firmware = "Firmware";
 const char* const configuration = "Configuration";
@@ -27,6 +25,18 @@ const char* const memory = "Memory";
 void set_message(QLabel* label, const QString& text) {
     label->setText(text);
     label->setVisible(!text.isEmpty());
+}
+
+// "0x5000-0x8FFF"
+std::string range_text(const T_segment& window) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%X-0x%X", static_cast<unsigned>(window.first_start()),
+                  static_cast<unsigned>(window.first_start() + window.first_length() - 1));
+    return text;
+}
+
+std::string file_name_text(const QString& file) {
+    return QDir::toNativeSeparators(file).toLocal8Bit().toStdString();
 }
 
 } // namespace
@@ -48,33 +58,29 @@ void TSDIAppForm::build_status_messages() {
     stale_message->setVisible(false);
 }
 
-// Clears the image and loads the chosen firmware file; nothing when the dialog was cancelled.
-std::optional<bool> TSDIAppForm::load_firmware() {
-    const std::optional<QString> file = run_dialog_(*OpenDialog);
-    if (!file)
-        return std::nullopt;
-    begin_command(firmware);
-    service_.clear();
-    const bool loaded = service_.load_file(QFile::encodeName(*file).toStdString(), firmware_area);
-    image_file_ = *file;
-    if (!loaded)
-        record_file("Firmware load", *file, false);
-    return loaded;
-}
-
-T_segment TSDIAppForm::firmware_window() const {
-    const std::uint32_t end = service_.used_end(firmware_start) + firmware_tail;
-    return T_segment(firmware_start, end - firmware_start);
-}
-
 // Each command leaves a running transfer alone: its buttons are disabled, and a click that still arrives
 // must neither replace it nor load another image under it.
 void TSDIAppForm::wr_firmware_btnClick() {
     if (service_.busy())
         return;
-    const std::optional<bool> loaded = load_firmware();
-    if (loaded && *loaded)
-        service_.mcu_write(firmware_window());
+    if (const std::optional<QString> file = run_dialog_(*OpenDialog)) {
+        begin_command(firmware);
+        switch (service_.load_window(QFile::encodeName(*file).toStdString(), firmware_area)) {
+        case Window_load::loaded:
+            image_file_ = *file;
+            service_.mcu_write(service_.firmware_window());
+            break;
+        case Window_load::unreadable:
+            image_file_ = *file;
+            record_file("Firmware load", *file, false);
+            break;
+        case Window_load::no_data:
+            record_file("Firmware load", *file, false);
+            tell_no_data("No firmware in ", *file, firmware_area,
+                         "Nothing was written; the image holds what it held before.");
+            break;
+        }
+    }
     follow_transfer();
 }
 
@@ -82,9 +88,22 @@ void TSDIAppForm::verifi_firmware_btnClick() {
     if (service_.busy())
         return;
     // Verifies also after a failed load, against what the load left in the image.
-    if (load_firmware())
-        service_.mcu_verify(firmware_window());
+    if (const std::optional<QString> file = run_dialog_(*OpenDialog)) {
+        begin_command(firmware);
+        service_.clear();
+        image_file_ = *file;
+        if (!service_.load_file(QFile::encodeName(*file).toStdString(), firmware_area))
+            record_file("Firmware load", *file, false);
+        service_.mcu_verify(service_.firmware_window());
+    }
     follow_transfer();
+}
+
+void TSDIAppForm::tell_no_data(const char* what, const QString& file, const T_segment& window,
+                               const char* consequence) {
+    box_.show_with_detail(Message_kind::error,
+                          what + file_name_text(file) + ": it holds no data for " + range_text(window) + ".",
+                          consequence);
 }
 
 void TSDIAppForm::config_cti_mivClick() {
@@ -98,6 +117,19 @@ void TSDIAppForm::config_cti_mivClick() {
 void TSDIAppForm::config_pis_mivClick() {
     if (service_.busy())
         return;
+    // After a firmware load the image holds nothing here: written, it would erase the controller's
+    // configuration.
+    if (!service_.window_has_data(configuration_window)) {
+        const std::string read_command = config_cti_miv->text().toLocal8Bit().toStdString();
+        const std::string load_command = config_cti_soubor->text().toLocal8Bit().toStdString();
+        box_.show_with_detail(Message_kind::error,
+                              "No configuration to write: the image holds no data for " +
+                                  range_text(configuration_window) + ".",
+                              "Read the configuration from the controller (\"" + read_command +
+                                  "\") or from a file (\"" + load_command +
+                                  "\") first. Nothing was written.");
+        return;
+    }
     begin_command(configuration);
     service_.mcu_write(configuration_window);
     follow_transfer();
@@ -120,8 +152,8 @@ void TSDIAppForm::follow_transfer() {
     if (enabled == transfer_commands_enabled_)
         return;
     transfer_commands_enabled_ = enabled;
-    for (QPushButton* command :
-         {wr_firmware_btn, verifi_firmware_btn, config_cti_miv, config_pis_miv, config_cti_soubor})
+    for (QPushButton* command : {wr_firmware_btn, verifi_firmware_btn, config_cti_miv, config_pis_miv,
+                                 config_cti_soubor, config_pis_soubor})
         command->setEnabled(enabled);
 }
 

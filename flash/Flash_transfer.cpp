@@ -154,7 +154,7 @@ bool Flash_transfer::expire() {
     const std::uint32_t starts = starts_;
     hide_progress();
     report(outcome);
-    box_.show(Message_kind::error, std::string(msg_text(msg_writing)));
+    box_.show_with_detail(Message_kind::error, std::string(msg_text(msg_writing)), box_detail(outcome));
     return starts == starts_;
 }
 
@@ -166,7 +166,7 @@ bool Flash_transfer::complete() {
     hide_progress();
     report(outcome);
     if (data_error_box)
-        box_.show(Message_kind::plain, data_error);
+        box_.show_with_detail(Message_kind::plain, data_error, box_detail(outcome));
     return starts == starts_;
 }
 

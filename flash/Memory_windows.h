@@ -1,11 +1,36 @@
 #pragma once
 
+#include "flash/T_flash.h"
 #include "flash/T_segment.h"
+
+#include <cstdint>
+#include <string>
 
 namespace ovex {
 
 // Where the controller keeps its configuration in the memory image: what the configuration buttons read and
 // write, load and save.
 inline const T_segment configuration_window{0x5000, 0x4000};
+// Where a firmware file is loaded: 0xA000-0x3FFFF.
+inline const T_segment firmware_area{0xA000, 0x36000};
+
+// What a firmware write or verify covers: from 0xA000 to the end of the last used page plus 0x200, so that
+// the controller's erased tail is written too, and never past the firmware area.
+T_segment firmware_window(const T_flash& flash);
+
+// Some byte of the window's first slot is not erased.
+bool window_has_data(const T_flash& flash, const T_segment& window);
+
+enum class Window_load {
+    loaded,
+    // The image has told the user; what the file gave before its failure stays, as a failed load leaves it.
+    unreadable,
+    // The file holds nothing for the window; the image is as it was before.
+    no_data,
+};
+
+// Clears the image and loads the file's records that lie inside the window. A file without data for the
+// window would turn a write into erasing the controller's area, so it changes nothing.
+Window_load load_window(T_flash& flash, const std::string& file_name, const T_segment& window);
 
 } // namespace ovex

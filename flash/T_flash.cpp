@@ -83,9 +83,11 @@ T_flash::Outcome T_flash::take_line(std::string_view line, const T_segment& wind
 bool T_flash::read_lines(std::FILE* file, const T_segment& windows) {
     Line_reader reader(file);
     std::string_view line;
-    for (;;) {
+    for (std::size_t number = 1;; ++number) {
+        failed_line_ = number;
         switch (reader.next(line)) {
         case Line_reader::Result::end:
+            failed_line_ = 0;
             return true;
         case Line_reader::Result::too_long:
         case Line_reader::Result::read_error:
@@ -100,6 +102,7 @@ bool T_flash::read_lines(std::FILE* file, const T_segment& windows) {
 
 bool T_flash::load_file(const std::string& file_name, const T_segment& windows) {
     ihex.reset();
+    failed_line_ = 0;
     bool read = false;
     {
         const std::unique_ptr<std::FILE, File_closer> file(std::fopen(file_name.c_str(), "rb"));

@@ -1,5 +1,6 @@
 #include "flash/Transfer_report.h"
 
+#include "flash/Memory_windows.h"
 #include "signals/Decimal_separator.h"
 
 #include <cstdio>
@@ -53,12 +54,24 @@ const char* done(Operation operation) {
     return "read";
 }
 
-std::string differences(const Transfer_outcome& outcome) {
+// "4 bytes differ in 3 blocks"
+std::string difference_count(const Transfer_outcome& outcome) {
     const bool one_byte = outcome.differing_bytes == 1;
-    return format("%u %s in %u %s, first at 0x%08X (file %02X, controller %02X)", outcome.differing_bytes,
-                  one_byte ? "byte differs" : "bytes differ", outcome.differing_blocks,
-                  outcome.differing_blocks == 1 ? "block" : "blocks", outcome.first_difference,
-                  unsigned{outcome.file_byte}, unsigned{outcome.controller_byte});
+    return format("%u %s in %u %s", outcome.differing_bytes, one_byte ? "byte differs" : "bytes differ",
+                  outcome.differing_blocks, outcome.differing_blocks == 1 ? "block" : "blocks");
+}
+
+std::string differences(const Transfer_outcome& outcome) {
+    return difference_count(outcome) + format(", first at 0x%08X (file %02X, controller %02X)",
+                                              outcome.first_difference, unsigned{outcome.file_byte},
+                                              unsigned{outcome.controller_byte});
+}
+
+// As a box says it: "1 byte differs in 1 block, first at 0x0001B170: file 00, controller C4".
+std::string box_differences(const Transfer_outcome& outcome) {
+    return difference_count(outcome) + format(", first at 0x%08X: file %02X, controller %02X",
+                                              outcome.first_difference, unsigned{outcome.file_byte},
+                                              unsigned{outcome.controller_byte});
 }
 
 std::string seconds(std::chrono::milliseconds elapsed) {
@@ -72,7 +85,45 @@ std::string extent(const Transfer_outcome& outcome) {
     return format("0x%X-0x%X, %u blocks, ", outcome.first, last, outcome.blocks) + seconds(outcome.elapsed);
 }
 
+// What a transfer from first on moved, by the area it lies in.
+const char* area_name(std::uint32_t first) {
+    if (configuration_window.contains(first, 1))
+        return "configuration";
+    if (firmware_area.contains(first, 1))
+        return "firmware";
+    return "memory";
+}
+
+std::string what_is_left(const Transfer_outcome& outcome) {
+    switch (outcome.operation) {
+    case Operation::write:
+        return format("The controller now holds a partial %s: write it again.", area_name(outcome.first));
+    case Operation::read:
+        return "Only the part before it was read into the image.";
+    case Operation::verify:
+        break;
+    }
+    return outcome.differing_bytes > 0 ? "Up to there, " + box_differences(outcome) + "." : std::string();
+}
+
 } // namespace
+
+std::string box_detail(const Transfer_outcome& outcome) {
+    switch (outcome.end) {
+    case End::aborted: {
+        const std::string left = what_is_left(outcome);
+        return format("The %s stopped at 0x%08X (%u %%): the controller did not answer.",
+                      name(outcome.operation), outcome.stopped_at, outcome.percent) +
+               (left.empty() ? "" : "\n" + left);
+    }
+    case End::cancelled:
+    case End::completed:
+        break;
+    }
+    if (outcome.operation == Operation::verify && outcome.differing_bytes > 0)
+        return box_differences(outcome);
+    return {};
+}
 
 std::optional<std::string> pane_line(const Transfer_outcome& outcome) {
     const bool differs = outcome.operation == Operation::verify && outcome.differing_bytes > 0;

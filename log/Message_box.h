@@ -15,6 +15,12 @@ class Message_box {
 public:
     virtual ~Message_box() = default;
     virtual void show(Message_kind kind, const std::string& text) = 0;
+    // The box's own text, and beneath it, in smaller type, what the user must know besides. A box that has
+    // no room for it shows the text alone.
+    virtual void show_with_detail(Message_kind kind, const std::string& text,
+                                  [[maybe_unused]] const std::string& detail) {
+        show(kind, text);
+    }
 };
 
 } // namespace ovex

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QPalette>
 
 #include <algorithm>
@@ -156,7 +157,9 @@ bool TconfEdit::eventFilter(QObject* watched, QEvent* event) {
         }
         break;
     case QEvent::MouseButtonRelease:
-        if (watched == name_label)
+        // Only the left button: the right one opens the name's menu, and no other click may write to the
+        // controller.
+        if (watched == name_label && static_cast<const QMouseEvent&>(*event).button() == Qt::LeftButton)
             toggle();
         break;
     default:

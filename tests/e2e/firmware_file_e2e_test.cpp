@@ -33,7 +33,7 @@ protected:
     Recording_trace trace;
 };
 
-enum class Answer { missing_file, bad_line_after_records, cancel };
+enum class Answer { missing_file, bad_line_after_records, no_firmware, cancel };
 
 struct Case {
     const char* name;
@@ -44,6 +44,13 @@ struct Case {
 };
 
 TEST_F(Firmware_file_e2e, a_file_that_fails_to_load_is_never_written_yet_verified_and_cancel_starts_nothing) {
+    // A configuration file: records only outside the firmware area.
+    const std::string no_firmware = (dir / "config.s19").string();
+    ASSERT_EQ(run_tool({"srec_cat", "-generate", "0x5000", "0x5100", "-constant", "0x42", "-o", no_firmware,
+                        "-motorola"}),
+              0);
+    const Shown no_firmware_box{Message_kind::error,
+                                "No firmware in " + no_firmware + ": it holds no data for 0xA000-0x3FFFF."};
     const Case cases[] = {
         {"write, missing file", &TSDIAppForm::wr_firmware_btn, Answer::missing_file, false, {read_error_box}},
         {"write, bad line after records",
@@ -51,6 +58,11 @@ TEST_F(Firmware_file_e2e, a_file_that_fails_to_load_is_never_written_yet_verifie
          Answer::bad_line_after_records,
          false,
          {read_error_box}},
+        {"write, no firmware in the file",
+         &TSDIAppForm::wr_firmware_btn,
+         Answer::no_firmware,
+         false,
+         {no_firmware_box}},
         {"write, cancelled", &TSDIAppForm::wr_firmware_btn, Answer::cancel, false, {}},
         {"verify, missing file",
          &TSDIAppForm::verifi_firmware_btn,
@@ -78,7 +90,8 @@ TEST_F(Firmware_file_e2e, a_file_that_fails_to_load_is_never_written_yet_verifie
             c.answer == Answer::cancel ? std::nullopt
             : c.answer == Answer::missing_file
                 ? std::optional<QString>(QString::fromStdString((dir / "gone.hex").string()))
-                : std::optional<QString>(QString::fromStdString(broken));
+            : c.answer == Answer::no_firmware ? std::optional<QString>(QString::fromStdString(no_firmware))
+                                              : std::optional<QString>(QString::fromStdString(broken));
         int dialogs = 0;
         form().set_dialog_runner([&](QFileDialog&) {
             ++dialogs;

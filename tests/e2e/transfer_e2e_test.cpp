@@ -164,6 +164,13 @@ TEST_F(Transfer_e2e, AControllerHangingUpInTheMiddleEndsWithTheAbortBox) {
     ASSERT_TRUE(tick_until([&] { return !busy(); }, 2000));
     EXPECT_TRUE(engine.hung_up());
     EXPECT_EQ(box.shown, std::vector<Shown>{abort_box});
+    // Beneath it, where the write stopped and what the controller is left with.
+    ASSERT_EQ(box.details.size(), 1u);
+    EXPECT_EQ(box.details[0].rfind("The write stopped at 0x000", 0), 0u) << box.details[0];
+    EXPECT_NE(box.details[0].find("%): the controller did not answer.\nThe controller now holds a partial "
+                                  "firmware: write it again."),
+              std::string::npos)
+        << box.details[0];
     EXPECT_FALSE(windows->progress_win.isVisible());
     EXPECT_NE(controller_bytes(firmware_start, 0x20000), firmware) << "stopped part way";
     // The program goes on ticking.

@@ -9,15 +9,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTest>
 #include <QTime>
+#include <QTimer>
 
 #include <cstdio>
 #include <utility>
@@ -68,7 +71,7 @@ protected:
 
     std::vector<QPushButton*> locked_commands() {
         return {form().wr_firmware_btn, form().verifi_firmware_btn, form().config_cti_miv,
-                form().config_pis_miv, form().config_cti_soubor};
+                form().config_pis_miv,  form().config_cti_soubor,   form().config_pis_soubor};
     }
 
     Bytes image_bytes(std::uint32_t address, std::uint32_t count) {
@@ -95,7 +98,7 @@ void expect_matches(const QString& text, const char* pattern) {
 }
 
 // A click on "Cteni z MIV" used to abandon a running firmware write half way, and "Cteni ze souboru" cleared
-// the image it was sending.
+// the image it was sending; "Zapis do souboru" saved an image that a read was still filling.
 TEST_F(Transfer_words, CommandsThatWouldWreckARunningWriteAreDisabledAndAClickStillArrivingIsRefused) {
     const Bytes firmware = firmware_bytes(0x8000, 3);
     chosen_file = QString::fromStdString(firmware_file(firmware));
@@ -115,7 +118,6 @@ TEST_F(Transfer_words, CommandsThatWouldWreckARunningWriteAreDisabledAndAClickSt
     ASSERT_TRUE(busy());
     for (QPushButton* command : locked_commands())
         EXPECT_FALSE(command->isEnabled()) << qPrintable(command->text());
-    EXPECT_TRUE(form().config_pis_soubor->isEnabled()) << "saving the image changes nothing";
     EXPECT_TRUE(windows->progress_win.Cancel->isEnabled()) << "Cancel stays the way to end it early";
 
     const Bytes image = image_bytes(firmware_start, 0x8000);
@@ -208,7 +210,11 @@ TEST_F(Transfer_words, EveryTransferEndsWithAStatusBarWordKeptUntilTheNextComman
     const QString address = transfer_message().section(QLatin1Char('('), 1).chopped(1).mid(2);
     EXPECT_EQ(notes.notes[0], "Write cancelled at 0x00" + address.toStdString());
 
-    // Aborted: the controller falls silent.
+    // Aborted: the controller falls silent. The firmware load left no configuration in the image, so the
+    // controller's is read back before it is written.
+    const Bytes configuration = firmware_bytes(0x4000, 2);
+    std::copy(configuration.begin(), configuration.end(), engine.bootloader().memory().begin() + 0x5000);
+    run_command(form().config_cti_miv);
     notes.notes.clear();
     run_command(form().config_pis_miv);
     expect_matches(transfer_message(), "Configuration written: 0x5000-0x8FFF, 64 blocks, \\d+\\.\\d s");
@@ -308,6 +314,8 @@ TEST_F(Transfer_words, EveryTransferAndConfigurationFileLeavesOneLineInTheSessio
     write_firmware(firmware);
     const std::string firmware_name = QDir::toNativeSeparators(chosen_file).toStdString();
     run_command(form().verifi_firmware_btn);
+    const Bytes configuration = firmware_bytes(0x4000, 3);
+    std::copy(configuration.begin(), configuration.end(), engine.bootloader().memory().begin() + 0x5000);
     run_command(form().config_cti_miv);
     chosen_file = QString::fromStdString((dir / "Jiří.miv1").string());
     QTest::mouseClick(form().config_pis_soubor, Qt::LeftButton);
@@ -331,6 +339,74 @@ TEST_F(Transfer_words, EveryTransferAndConfigurationFileLeavesOneLineInTheSessio
             "Configuration load, file " + config_name + ": ok",
             "Configuration write, file " + config_name + ", port COM7, 0x5000-0x8FFF: ok, 64 blocks, <time>",
         }));
+}
+
+// Qt never runs a timer's handler again while it is inside it: a box opened in the tick used to stop every
+// tick (keep-alives, polling, the status line) until it was closed. Run on the real event loop, with the
+// real box, while the simulated controller is served beside it.
+TEST_F(Transfer_words, TheLinkTicksOnWhileTheDataErrorBoxIsOpenAndTheBoxSaysWhere) {
+    const Bytes firmware = firmware_bytes(0x1800, 7);
+    write_firmware(firmware);
+    const std::uint8_t changed = static_cast<std::uint8_t>(firmware[0x1234] ^ 0x10);
+    engine.bootloader().memory()[firmware_start + 0x1234] = changed;
+    globals->box.bind(&windows->tick_boxes);
+
+    int ticks_run = 0;
+    QObject::connect(&form().Timer1, &QTimer::timeout, [&] { ++ticks_run; });
+    auto served_until = std::chrono::steady_clock::now();
+    QTimer serve_line;
+    QObject::connect(&serve_line, &QTimer::timeout, [&] {
+        const auto now = std::chrono::steady_clock::now();
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - served_until);
+        served_until += elapsed;
+        engine.advance(elapsed);
+        pty.pump(engine);
+    });
+
+    // Looks at the open box until the ticks have gone on under it, or long enough to know they do not.
+    constexpr int ticks_wanted = 30;
+    int ticks_at_open = -1;
+    int ticks_while_open = 0;
+    QString text;
+    QString detail;
+    bool closed = false;
+    std::chrono::steady_clock::time_point opened;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || closed)
+            return;
+        if (ticks_at_open < 0) {
+            ticks_at_open = ticks_run;
+            opened = std::chrono::steady_clock::now();
+            text = box->text();
+            detail = box->informativeText();
+        }
+        ticks_while_open = ticks_run - ticks_at_open;
+        if (ticks_while_open >= ticks_wanted ||
+            std::chrono::steady_clock::now() - opened > std::chrono::seconds(3)) {
+            closed = true;
+            box->accept();
+        }
+    });
+
+    serve_line.start(1);
+    look.start(5);
+    form().Timer1.start();
+    QTest::mouseClick(form().verifi_firmware_btn, Qt::LeftButton);
+    const bool ended = QTest::qWaitFor([&] { return closed && !busy(); }, 30000);
+    form().Timer1.stop();
+    look.stop();
+    serve_line.stop();
+
+    ASSERT_TRUE(ended) << "the verify ended and its box was seen";
+    EXPECT_GE(ticks_while_open, ticks_wanted) << "ticks while the box was open";
+    EXPECT_EQ(text, "CHYBA DAT");
+    char expected[96];
+    std::snprintf(expected, sizeof expected,
+                  "1 byte differs in 1 block, first at 0x0000B234: file %02X, controller %02X",
+                  unsigned{firmware[0x1234]}, unsigned{changed});
+    EXPECT_EQ(detail.toStdString(), expected);
 }
 
 } // namespace

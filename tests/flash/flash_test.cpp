@@ -1,3 +1,4 @@
+#include "flash/Line_reader.h"
 #include "flash/T_flash.h"
 #include "support/recording_message_box.h"
 #include "support/temp_dir.h"
@@ -245,7 +246,30 @@ TEST_F(Flash, MalformedLinesEndTheLoadAndKeepEarlierLines) {
         EXPECT_EQ(*flash.at(0xA000), 0xAA) << c.line;
         EXPECT_EQ(*flash.at(0xB000), 0xFF) << c.line << ": the load went on";
         EXPECT_EQ(bytes_at(0xFFFF0, 16), Bytes(16, 0xFF)) << c.line;
+        EXPECT_EQ(flash.failed_line(), 2u) << c.line;
     }
+}
+
+// The line a load stopped at is what a user needs to find the damage; empty lines count as lines.
+TEST_F(Flash, TheLineALoadStoppedAtIsKeptUntilTheNextLoad) {
+    struct Case {
+        const char* name;
+        std::string content;
+        std::size_t line;
+    };
+    const std::string good = "S3060000A000AAAF\r\n";
+    const Case cases[] = {
+        {"read whole", good + good, 0},
+        {"damaged third line after an empty one", good + "\r\n" + ":0400100001020304E3\r\n" + good, 3},
+        {"too long", good + std::string(Line_reader::max_line + 1, 'S') + "\n", 2},
+        {"damaged last line without a line feed", good + "S30600", 2},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(load(c.content), c.line == 0) << c.name;
+        EXPECT_EQ(flash.failed_line(), c.line) << c.name;
+    }
+    EXPECT_FALSE(flash.load_file((dir / "absent.hex").string(), whole_image));
+    EXPECT_EQ(flash.failed_line(), 0u) << "no line was read";
 }
 
 TEST_F(Flash, SavesTheWindowInLinesThatNeverCrossSixteenBytes) {

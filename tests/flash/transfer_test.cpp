@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -357,6 +358,10 @@ TEST_F(Transfer, ASilentControllerGetsTheBlockEveryHundredStepsAndTheFifthExpiry
     for (const Sent& frame : link.sent)
         EXPECT_EQ(frame.address(), 0x5000u);
     EXPECT_EQ(box.shown, std::vector<Shown>{abort_box});
+    EXPECT_EQ(box.details,
+              std::vector<std::string>{"The write stopped at 0x00005000 (0 %): the controller did "
+                                       "not answer.\nThe controller now holds a partial "
+                                       "configuration: write it again."});
     EXPECT_FALSE(progress.visible());
 }
 
@@ -481,6 +486,11 @@ TEST_F(Transfer, AVerifyWithTwoDifferingBlocksCompletesAndReportsOnce) {
     EXPECT_EQ(link.sent.size(), 64u) << "every block was compared";
     EXPECT_EQ(progress.texts, std::vector<std::string>{"CHYBA DAT"});
     EXPECT_EQ(box.shown, std::vector<Shown>{data_error_box});
+    char detail[96];
+    std::snprintf(detail, sizeof detail,
+                  "2 bytes differ in 2 blocks, first at 0x00005123: file %02X, controller %02X",
+                  unsigned{*flash.at(0x5123)}, unsigned{controller[0x5123]});
+    EXPECT_EQ(box.details, std::vector<std::string>{detail});
     EXPECT_EQ(image_bytes(0x5000, 0x4000), image_before) << "a verify stores nothing";
 
     // A later read and write end without it.
@@ -854,6 +864,54 @@ TEST(Transfer_report, StatusMessagesSayWhatWhereHowManyAndHowLong) {
     EXPECT_EQ(status_message(outcome(Operation::read, End::completed), "Memory"),
               "Memory read: 0xA000-0x402FF, 867 blocks, 17,3 s");
     set_decimal_separator(".");
+}
+
+// Beneath the described box texts: where an abort stopped and what the controller or the image holds now,
+// and where a verify found the first difference.
+TEST(Transfer_report, EndBoxesTellBeneathTheirTextWhereAndWhatIsLeft) {
+    using End = Transfer_outcome::End;
+    using Operation = Transfer_outcome::Operation;
+    const auto outcome = [](Operation operation, End end, std::uint32_t first, std::uint32_t differing = 0) {
+        Transfer_outcome made;
+        made.operation = operation;
+        made.end = end;
+        made.first = first;
+        made.stopped_at = 0x1B300;
+        made.percent = 42;
+        made.differing_bytes = differing;
+        made.differing_blocks = differing > 1 ? 2 : differing;
+        made.first_difference = 0x1B170;
+        made.file_byte = 0x00;
+        made.controller_byte = 0xC4;
+        return made;
+    };
+    struct Case {
+        Transfer_outcome outcome;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {outcome(Operation::write, End::aborted, 0xA000),
+         "The write stopped at 0x0001B300 (42 %): the controller did not answer.\n"
+         "The controller now holds a partial firmware: write it again."},
+        {outcome(Operation::write, End::aborted, 0x5000),
+         "The write stopped at 0x0001B300 (42 %): the controller did not answer.\n"
+         "The controller now holds a partial configuration: write it again."},
+        {outcome(Operation::read, End::aborted, 0x5000),
+         "The read stopped at 0x0001B300 (42 %): the controller did not answer.\n"
+         "Only the part before it was read into the image."},
+        {outcome(Operation::verify, End::aborted, 0xA000),
+         "The verify stopped at 0x0001B300 (42 %): the controller did not answer."},
+        {outcome(Operation::verify, End::aborted, 0xA000, 3),
+         "The verify stopped at 0x0001B300 (42 %): the controller did not answer.\n"
+         "Up to there, 3 bytes differ in 2 blocks, first at 0x0001B170: file 00, controller C4."},
+        {outcome(Operation::verify, End::completed, 0xA000, 1),
+         "1 byte differs in 1 block, first at 0x0001B170: file 00, controller C4"},
+        {outcome(Operation::verify, End::completed, 0xA000), ""},
+        {outcome(Operation::write, End::completed, 0xA000), ""},
+        {outcome(Operation::write, End::cancelled, 0xA000), ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(box_detail(c.outcome), c.detail);
 }
 
 TEST(Transfer_report, AnAbortedVerifyTellsTheDifferencesItHadFound) {

@@ -4,10 +4,14 @@
 #include "tests/flash/run_tool.h"
 #include "tests/ovex_flash/flash_process.h"
 #include "tests/sim/sim_process.h"
+#include "tools/ovex_flash/Flash_command.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <random>
 
@@ -160,6 +164,8 @@ TEST_F(Flash_cli, AVerifyFindsTheOneByteTheControllerHoldsDifferently) {
     std::snprintf(bytes, sizeof bytes, "first at 0x0000B234 (file %02X, controller %02X)", firmware[0x1234],
                   changed[0x1234]);
     EXPECT_NE(run.err.find(bytes), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("verify: the controller on COM7 differs from " + file), std::string::npos)
+        << run.err;
 
     // The same controller with the byte as the file has it.
     sim_memory();
@@ -200,7 +206,9 @@ TEST_F(Flash_cli, AControllerHangingUpMidWriteEndsInAnAbortAndNoHang) {
     EXPECT_EQ(run.out.find("\"stopped_at\":\"0x0000A000\""), std::string::npos)
         << "stopped part way: " << run.out;
     EXPECT_NE(run.err.find("write aborted at 0x"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("COM7"), std::string::npos) << run.err;
+    // The line went away with the simulator: that is what the user must hear, not a silent controller.
+    EXPECT_NE(run.err.find("%): the port COM7 was lost"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("did not answer"), std::string::npos) << run.err;
 }
 
 TEST_F(Flash_cli, AControllerThatNeverAnswersIsGivenUpOnInBoundedTime) {
@@ -209,18 +217,23 @@ TEST_F(Flash_cli, AControllerThatNeverAnswersIsGivenUpOnInBoundedTime) {
     const Flash_run run = flash({"--port", "COM7", "write", file}, 20s);
     EXPECT_EQ(run.code, 2) << run.err;
     EXPECT_NE(run.err.find("COM7: the controller did not answer"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("was lost"), std::string::npos) << "the port is still there: " << run.err;
 }
 
 TEST_F(Flash_cli, FilesThatCannotBeReadOrWrittenEndWithThree) {
     write_file(dir / "garbage.hex", "this is no firmware\n");
     write_file(dir / "outside.hex", ":0400100001020304E2\n:00000001FF\n");
+    // The third line's checksum is wrong.
+    write_file(dir / "damaged.hex", ":04A000000102030452\n\n:04A010000102030443\n:00000001FF\n");
     start_sim();
     struct Case {
         std::vector<std::string> args;
         std::string said;
     };
     const Case cases[] = {
-        {{"write", (dir / "garbage.hex").string()}, "garbage.hex: cannot be read: not an Intel HEX"},
+        {{"write", (dir / "garbage.hex").string()},
+         "garbage.hex: cannot be read: line 1: not an Intel HEX or S-record line, or a damaged one"},
+        {{"verify", (dir / "damaged.hex").string()}, "damaged.hex: cannot be read: line 3: not an Intel HEX"},
         {{"verify", (dir / "missing.hex").string()}, "missing.hex: cannot be read: No such file"},
         {{"write-config", (dir / "garbage.hex").string()}, "garbage.hex: cannot be read"},
         {{"write", (dir / "outside.hex").string()}, "outside.hex: holds no data for 0x0000A000-0x0003FFFF"},
@@ -252,14 +265,16 @@ TEST_F(Flash_cli, APortThatIsNotThereEndsWithFourAndNoPortAtAllIsAUsageError) {
     EXPECT_NE(unnamed.err.find("no port: give --port COMn"), std::string::npos) << unnamed.err;
 }
 
-TEST_F(Flash_cli, CtrlCCancelsTheWriteSaysWhereAndEndsWith130) {
+TEST_F(Flash_cli, CtrlCCancelsTheWriteSaysWhereAndEndsByTheInterrupt) {
     const std::string file = firmware_file(random_bytes(0x20000, 6), {"-intel"}, "fw.hex");
     start_sim();
     auto process = launch({"--port", "COM7", "--json", "write", file});
     ASSERT_TRUE(
         eventually([&] { return read_file(dir / "err.txt").find("write  10 %") != std::string::npos; }, 30s));
     process->signal(SIGINT);
-    ASSERT_EQ(process->exit_code(10s), 130) << read_file(dir / "err.txt");
+    // Ended by the interrupt itself once it has told what it did, so a calling shell sees it.
+    EXPECT_EQ(process->exit_code(10s), -1) << read_file(dir / "err.txt");
+    ASSERT_EQ(process->end_signal(), SIGINT) << read_file(dir / "err.txt");
     const std::string out = read_file(dir / "out.txt");
     EXPECT_NE(out.find("\"result\":\"cancelled\""), std::string::npos) << out;
     EXPECT_NE(read_file(dir / "err.txt").find("write cancelled at 0x"), std::string::npos);
@@ -284,6 +299,99 @@ TEST_F(Flash_cli, ThePortComesFromTheTerminalsSettingsFileWhichStaysAsItWas) {
     EXPECT_EQ(read_file(dir / "ovex-terminal.INI"), settings);
     EXPECT_EQ(std::filesystem::last_write_time(dir / "ovex-terminal.INI"), written);
     EXPECT_FALSE(std::filesystem::exists(dir / "ovex-flash.INI"));
+}
+
+// A depot loop over firmware files used to go on to the next file after Ctrl-C: the program's exit 130 told
+// the shell that it had dealt with the interrupt itself.
+TEST_F(Flash_cli, CtrlCInAShellLoopStopsTheLoop) {
+    const std::string file = firmware_file(random_bytes(0x20000, 8), {"-intel"}, "fw.hex");
+    start_sim();
+    const std::string loop = "for n in 1 2; do echo \"run $n\"; \"$0\" --port COM7 write \"$1\"; done; "
+                             "echo \"loop ended\"";
+    // In a process group of its own, as a terminal runs a command line.
+    Flash_process shell("/usr/bin/setsid", {"bash", "-c", loop, OVEX_FLASH_PROGRAM, file}, dir / "loop.txt",
+                        dir / "err.txt", ports);
+    ASSERT_TRUE(shell.started());
+    ASSERT_TRUE(
+        eventually([&] { return read_file(dir / "err.txt").find("write  10 %") != std::string::npos; }, 30s));
+    shell.signal_group(SIGINT);
+    EXPECT_EQ(shell.exit_code(10s), -1) << read_file(dir / "loop.txt") << read_file(dir / "err.txt");
+    EXPECT_EQ(shell.end_signal(), SIGINT);
+    const std::string said = read_file(dir / "loop.txt");
+    EXPECT_EQ(said, "run 1\n") << "neither the next file nor the end of the loop";
+    EXPECT_NE(read_file(dir / "err.txt").find("write cancelled at 0x"), std::string::npos);
+}
+
+// With --json a reader parses standard output whole: the port list comes inside the object only.
+TEST_F(Flash_cli, PortsWithJsonPrintTheObjectAlone) {
+    start_sim();
+    const Flash_run json = flash({"--json", "ports"});
+    ASSERT_EQ(json.code, 0) << json.err;
+    EXPECT_TRUE(json.out.starts_with("{\"command\":\"ports\",\"ports\":[{\"name\":\"")) << json.out;
+    // The machine's own ports may be listed beside the simulator's.
+    EXPECT_NE(json.out.find("{\"name\":\"COM7\",\"device\":\"" + (ports / "COM7").string() + "\"}"),
+              std::string::npos)
+        << json.out;
+    EXPECT_TRUE(json.out.ends_with("}\n")) << json.out;
+    EXPECT_EQ(std::count(json.out.begin(), json.out.end(), '\n'), 1) << json.out;
+
+    const Flash_run listed = flash({"ports"});
+    ASSERT_EQ(listed.code, 0) << listed.err;
+    EXPECT_NE(listed.out.find("COM7\t" + (ports / "COM7").string() + "\n"), std::string::npos) << listed.out;
+    EXPECT_EQ(listed.out.find('{'), std::string::npos) << listed.out;
+}
+
+// A file with data up to the end of the firmware area used to have its erased tail written past it, over
+// 0x40000-0x402FE. The range is settled before the port is looked for.
+TEST_F(Flash_cli, TheWrittenRangeEndsAtTheEndOfTheFirmwareArea) {
+    const std::string file = (dir / "top.s19").string();
+    ASSERT_EQ(run_tool({"srec_cat", "-generate", "0xA000", "0xA010", "-constant", "1", "-generate", "0x3FFF0",
+                        "0x40000", "-constant", "2", "-o", file, "-motorola"}),
+              0);
+    for (const char* command : {"write", "verify"}) {
+        SCOPED_TRACE(command);
+        const Flash_run run = flash({"--port", "COM8", "--json", command, file});
+        EXPECT_EQ(run.code, 4) << run.err;
+        EXPECT_NE(run.out.find("\"range\":{\"start\":\"0x0000A000\",\"end\":\"0x0003FFFF\"}"),
+                  std::string::npos)
+            << run.out;
+    }
+}
+
+// On a terminal the progress line is redrawn in place; what it came to follows on a line of its own. Run in
+// this process, with a file standing in for the terminal.
+TEST_F(Flash_cli, OnATerminalAClosingLineFollowsTheProgressLine) {
+    const std::string file = firmware_file(random_bytes(0x100, 10), {"-intel"}, "fw.hex");
+    start_sim();
+    ::setenv("OVEX_PORTS_DIR", ports.c_str(), 1);
+    std::FILE* err = std::tmpfile();
+    ASSERT_NE(err, nullptr);
+    flash_cli::Flash_options options;
+    options.command = flash_cli::Command::write;
+    options.file = file;
+    options.port = "COM7";
+    int code = -1;
+    {
+        flash_cli::Flash_command command(options, err, true);
+        code = command.run();
+    }
+    ::unsetenv("OVEX_PORTS_DIR");
+    std::rewind(err);
+    std::string said;
+    for (int c = std::fgetc(err); c != EOF; c = std::fgetc(err))
+        said += static_cast<char>(c);
+    std::fclose(err);
+    ASSERT_EQ(code, 0) << said;
+    // The last progress line ends at 0x0000A3FE, the range's last address as the summary gives it.
+    const std::size_t last_progress = said.rfind("\rverify 100 %  0x0000A3FE ");
+    ASSERT_NE(last_progress, std::string::npos) << said;
+    const std::size_t closing = said.find('\n', last_progress);
+    ASSERT_NE(closing, std::string::npos) << said;
+    const std::string last_line = said.substr(closing + 1);
+    EXPECT_TRUE(last_line.starts_with("ovex-flash: write and verify " + file + " on COM7: ok, "))
+        << last_line;
+    EXPECT_TRUE(last_line.ends_with(" s\n")) << last_line;
+    EXPECT_EQ(said.find("0x0000A3FF"), std::string::npos) << said;
 }
 
 } // namespace

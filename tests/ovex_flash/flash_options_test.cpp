@@ -67,6 +67,23 @@ TEST(Flash_options, UnusableCommandLinesSayWhy) {
     }
 }
 
+// As Windows takes them: "com7" is COM7.
+TEST(Flash_options, PortNamesAreTakenInAnyLetterCase) {
+    struct Case {
+        const char* given;
+        const char* port;
+    };
+    for (const Case c :
+         {Case{"com7", "COM7"}, Case{"Com12", "COM12"}, Case{"cOM0", "COM0"}, Case{"COM99", "COM99"}}) {
+        const Parsed_options parsed = parse({"--port", c.given, "ports"});
+        EXPECT_EQ(parsed.error, "") << c.given;
+        EXPECT_EQ(parsed.options.port, c.port) << c.given;
+    }
+    EXPECT_EQ(parse({"--port", "com07", "ports"}).error,
+              "--port needs a port name COM0 ... COM99, not \"com07\"");
+    EXPECT_EQ(parse({"--port", "co", "ports"}).error, "--port needs a port name COM0 ... COM99, not \"co\"");
+}
+
 TEST(Flash_options, HelpGivesEveryExitCode) {
     const std::string help = flash_help_text();
     for (const char* line :
@@ -143,6 +160,28 @@ TEST(Console_progress, StopsAtTheBlockLeftOrTheOneThatWouldHaveGoneNext) {
     EXPECT_FALSE(progress.cancel_requested()) << "the query consumes it";
     EXPECT_TRUE(progress.cancelled());
     EXPECT_EQ(progress.stopped_at(), 0xA200u);
+}
+
+// The address on the progress line is the last one done, so the last line ends where the summary's range
+// ends (0x0000A2FE), not one past it.
+TEST(Console_progress, TheLineShowsTheLastAddressDoneInclusive) {
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    Console_progress progress(out, false, [] { return false; });
+    progress.begin("write", 0xA000);
+    progress.show("", 0x2FF, true);
+    for (const std::uint32_t remaining : {0x2FFu, 0x1FFu, 0xFFu})
+        progress.update(remaining);
+    progress.finish(true);
+    std::rewind(out);
+    std::string text;
+    for (int c = std::fgetc(out); c != EOF; c = std::fgetc(out))
+        text += static_cast<char>(c);
+    std::fclose(out);
+    EXPECT_TRUE(text.starts_with("write   0 %  0x0000A000 ")) << text;
+    EXPECT_NE(text.find("write  34 %  0x0000A0FF "), std::string::npos) << text;
+    EXPECT_NE(text.find("write 100 %  0x0000A2FE "), std::string::npos) << text;
+    EXPECT_EQ(text.find("0x0000A2FF"), std::string::npos) << text;
 }
 
 } // namespace

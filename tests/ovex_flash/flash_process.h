@@ -54,6 +54,8 @@ public:
 
     bool started() const { return pid_ > 0; }
     void signal(int number) { ::kill(pid_, number); }
+    // To every process of its group, as a terminal sends Ctrl-C; for a program started through setsid.
+    void signal_group(int number) { ::kill(-pid_, number); }
     // The exit code once it has ended by itself within the limit; -1 otherwise (it is then killed).
     int exit_code(std::chrono::milliseconds limit) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -62,6 +64,8 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         return exited_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
     }
+    // The signal that ended it, once exit_code has seen it end; 0 when it exited by itself.
+    int end_signal() const { return exited_ && WIFSIGNALED(status_) ? WTERMSIG(status_) : 0; }
 
 private:
     pid_t pid_ = -1;

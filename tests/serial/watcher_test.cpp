@@ -1,4 +1,5 @@
 #include "serial/Tserial_event.h"
+#include "serial/Watcher_end.h"
 #include "support/watcher_recorder.h"
 #include "tests/serial/pty_ports.h"
 
@@ -467,6 +468,39 @@ TEST(StuckWatcher, ItsEndIsBounded) {
         EXPECT_LT(Clock::now() - start, c.most);
         EXPECT_EQ(recorder.stopped, 0) << "still held";
     }
+}
+
+// What the programs do at exit: a watcher that ends is let go of, and the program goes on to free its port;
+// one stuck past its limit ends the program there, with the exit code it was going to end with, instead of
+// freeing the port's memory under the thread.
+TEST(StuckWatcher, EndsTheProgramWithItsExitCodeRatherThanFreeTheMemoryUnderIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    test::Ports_dir ports;
+    test::Pty pty;
+    ports.publish("COM7", pty.port_path());
+
+    test::Watcher_recorder ending;
+    Tserial_event open(&test::Watcher_recorder::notify, &ending);
+    ASSERT_EQ(open.open_device("COM7", 115200, 0, 8), Tserial_event::opened);
+    end_watcher_or_exit(open, "test", 2);
+    EXPECT_EQ(ending.stopped, 1) << "ended and joined; the program goes on";
+
+    EXPECT_EXIT(
+        {
+            // Held for good: the thread never comes back, so nothing it uses is freed.
+            static test::Watcher_recorder held;
+            static Tserial_event stuck(&test::Watcher_recorder::notify, &held);
+            if (stuck.open_device("COM7", 115200, 0, 8) != Tserial_event::opened)
+                std::_Exit(100);
+            held.hold = true;
+            const std::uint8_t byte = 1;
+            stuck.post_write(&byte, 1);
+            while (!held.held.load())
+                std::this_thread::yield();
+            end_watcher_or_exit(stuck, "test", 2);
+            std::_Exit(101);
+        },
+        testing::ExitedWithCode(2), "test: the port did not close; the program ends without waiting for it");
 }
 
 } // namespace

@@ -16,9 +16,15 @@ public:
         bool operator==(const Shown&) const = default;
     };
 
-    void show(Message_kind kind, const std::string& text) override { shown.push_back({kind, text}); }
+    void show(Message_kind kind, const std::string& text) override { show_with_detail(kind, text, {}); }
+    void show_with_detail(Message_kind kind, const std::string& text, const std::string& detail) override {
+        shown.push_back({kind, text});
+        details.push_back(detail);
+    }
 
     std::vector<Shown> shown;
+    // What each box said beneath its text, empty for none; one entry per box shown.
+    std::vector<std::string> details;
 };
 
 } // namespace ovex::test

@@ -244,6 +244,20 @@ TEST_F(Row, clicking_the_name_of_an_on_off_row_switches_it) {
     EXPECT_EQ(label_colour(row->name_label), TconfEdit::sky_blue);
 }
 
+// The right button opens the name's menu and the middle one means nothing: neither may switch the signal,
+// which on a forced row is written to the controller.
+TEST_F(Row, only_the_left_button_on_the_name_switches_an_on_off_row) {
+    make_row(record_of(kind_onoff, state_ok, 0));
+    for (const Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton, Qt::BackButton}) {
+        const T_signal before = record;
+        QTest::mouseClick(row->name_label, button);
+        EXPECT_EQ(edit().text(), "0") << button;
+        EXPECT_TRUE(same_bytes(record, before)) << button;
+    }
+    QTest::mouseClick(row->name_label, Qt::LeftButton);
+    EXPECT_EQ(record.value(), 10);
+}
+
 TEST_F(Row, on_off_label_is_lime_only_when_on_and_ok) {
     const struct {
         int state;

@@ -4,7 +4,11 @@
 #include "tests/flash/run_tool.h"
 #include "tests/ui/file_dialog_view.h"
 
+#include "flash/Block_transfer.h"
+#include "flash/Tprogress_win.h"
+
 #include <QAction>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPushButton>
@@ -27,6 +31,22 @@ Dialog_settings settings_of(const QFileDialog& dialog) {
     return {dialog.defaultSuffix(), shown_filters(dialog),
             selected.isEmpty() ? QString() : QFileInfo(selected.first()).fileName()};
 }
+
+// Takes the windows of the transfers the window starts, and starts none.
+class Window_recorder final : public Block_transfer {
+public:
+    void mcu_read(const T_segment& windows) override { reads.push_back(windows); }
+    void mcu_write(const T_segment& windows) override { writes.push_back(windows); }
+    void mcu_verify(const T_segment& windows) override { verifies.push_back(windows); }
+    void step() override {}
+    void on_read_reply() override {}
+    void on_write_reply() override {}
+    bool busy() const override { return false; }
+
+    std::vector<T_segment> reads;
+    std::vector<T_segment> writes;
+    std::vector<T_segment> verifies;
+};
 
 // The main window with a recording box in place of the program's message boxes.
 class Config_file : public Shell_test {
@@ -66,6 +86,21 @@ protected:
         argv.insert(argv.end(), {"-o", file.string(), "-motorola"});
         EXPECT_EQ(run_tool(argv), 0);
         return file;
+    }
+
+    // The image's configuration area, as a file would hold it.
+    std::string configuration_bytes() {
+        return std::string(globals->flash.at(0x5000), globals->flash.at(0x5000) + 0x4000);
+    }
+
+    // One error box was shown, with its detail.
+    void expect_one_error_box(const std::string& text, const std::string& detail) {
+        EXPECT_EQ(box.shown, (std::vector<Recording_message_box::Shown>{{Message_kind::error, text}}));
+        EXPECT_EQ(box.details, std::vector<std::string>{detail});
+    }
+
+    static std::string native(const fs::path& file) {
+        return QDir::toNativeSeparators(QString::fromStdString(file.string())).toStdString();
     }
 
     Recording_message_box box;
@@ -166,6 +201,107 @@ TEST_F(Config_file, the_dialogs_keep_what_the_last_command_set) {
     EXPECT_EQ(open_after.default_suffix, "miv1");
     // Reading set only the open dialog.
     EXPECT_EQ(look_at(form().FileSaveAs1).filters, QStringList{"All Files (*.*)"});
+}
+
+// After a firmware load the image holds no configuration; "Zapis do MIV" used to write it all the same,
+// erasing the controller's configuration, and said "Configuration written".
+TEST_F(Config_file, writing_a_configuration_the_image_does_not_hold_is_refused) {
+    const auto refused = [&] {
+        box.shown.clear();
+        box.details.clear();
+        QTest::mouseClick(form().config_pis_miv, Qt::LeftButton);
+        return !globals->service.busy();
+    };
+    // Ended by Cancel at its first block, so that the next command may start.
+    const auto cancel = [&] {
+        QTest::mouseClick(windows->progress_win.Cancel, Qt::LeftButton);
+        for (int tick = 0; tick < 10 && globals->service.busy(); ++tick)
+            form().Timer1Timer();
+        return !globals->service.busy();
+    };
+    EXPECT_TRUE(refused()) << "nothing read yet";
+    // The captions of the commands that fill it, in the window's language.
+    expect_one_error_box("No configuration to write: the image holds no data for 0x5000-0x8FFF.",
+                         "Read the configuration from the controller (\"Lesen von MIV\") or from a file "
+                         "(\"Lesen von datei\") first. Nothing was written.");
+
+    click(form().config_cti_soubor,
+          srec_file("in.miv1", {"-generate", "0x7000", "0x7001", "-constant", "0x42"}));
+    EXPECT_FALSE(refused()) << "a configuration with one byte is written";
+    EXPECT_TRUE(box.shown.empty());
+    ASSERT_TRUE(cancel());
+
+    // A firmware load clears the whole image.
+    click(form().verifi_firmware_btn,
+          srec_file("fw.s19", {"-generate", "0xA000", "0xA100", "-constant", "0x11"}));
+    ASSERT_TRUE(cancel());
+    EXPECT_TRUE(refused()) << "after a firmware load";
+    EXPECT_EQ(box.shown.size(), 1u);
+}
+
+// A file with nothing in 0x5000-0x8FFF used to be taken in silence, leaving the image erased there.
+TEST_F(Config_file, a_file_with_no_configuration_is_refused_and_the_image_keeps_what_it_held) {
+    click(form().config_cti_soubor,
+          srec_file("good.miv1", {"-generate", "0x5000", "0x9000", "-repeat-data", "7", "1", "9"}));
+    const std::string held = configuration_bytes();
+    ASSERT_TRUE(box.shown.empty());
+
+    const fs::path firmware =
+        srec_file("firmware.s19", {"-generate", "0xA000", "0xA400", "-constant", "0x33"});
+    click(form().config_cti_soubor, firmware);
+    expect_one_error_box("No configuration in " + native(firmware) + ": it holds no data for 0x5000-0x8FFF.",
+                         "Nothing was loaded; the image holds what it held before.");
+    EXPECT_EQ(configuration_bytes(), held);
+    EXPECT_EQ(*globals->flash.at(0xA000), 0xFF) << "nothing of the file was taken";
+}
+
+// A firmware file with nothing in 0xA000-0x3FFFF used to start a write of 0xA000-0xA2FE erased.
+TEST_F(Config_file, a_firmware_file_with_no_firmware_is_never_written) {
+    Window_recorder transfers;
+    globals->transfer.bind(&transfers);
+    click(form().config_cti_soubor,
+          srec_file("good.miv1", {"-generate", "0x5000", "0x9000", "-constant", "5"}));
+    const std::string held = configuration_bytes();
+
+    const fs::path configuration =
+        srec_file("config.s19", {"-generate", "0x5000", "0x5100", "-constant", "1"});
+    click(form().wr_firmware_btn, configuration);
+    EXPECT_TRUE(transfers.writes.empty());
+    expect_one_error_box("No firmware in " + native(configuration) + ": it holds no data for 0xA000-0x3FFFF.",
+                         "Nothing was written; the image holds what it held before.");
+    EXPECT_EQ(configuration_bytes(), held);
+    globals->transfer.bind(&globals->flash_transfer);
+}
+
+// The erased tail after the last used page stops at the end of the firmware area; a file that reached it
+// used to have 0x40000-0x402FE written too.
+TEST_F(Config_file, firmware_writes_and_verifies_end_at_the_end_of_the_firmware_area) {
+    Window_recorder transfers;
+    globals->transfer.bind(&transfers);
+    struct Case {
+        const char* last_record; // 16 bytes from there
+        std::uint32_t length;
+    };
+    const Case cases[] = {{"0x3FFF0", 0x36000}, {"0x3FD00", 0x35FFF}, {"0x20000", 0x162FF}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.last_record);
+        transfers.writes.clear();
+        transfers.verifies.clear();
+        const std::uint32_t end = static_cast<std::uint32_t>(std::stoul(c.last_record, nullptr, 16)) + 16;
+        char end_text[16];
+        std::snprintf(end_text, sizeof end_text, "0x%X", end);
+        const fs::path file = srec_file("fw.s19", {"-generate", "0xA000", "0xA010", "-constant", "1",
+                                                   "-generate", c.last_record, end_text, "-constant", "2"});
+        click(form().wr_firmware_btn, file);
+        click(form().verifi_firmware_btn, file);
+        ASSERT_EQ(transfers.writes.size(), 1u);
+        ASSERT_EQ(transfers.verifies.size(), 1u);
+        EXPECT_EQ(transfers.writes[0].first_start(), 0xA000u);
+        EXPECT_EQ(transfers.writes[0].first_length(), c.length);
+        EXPECT_EQ(transfers.verifies[0].first_length(), c.length);
+    }
+    EXPECT_TRUE(box.shown.empty());
+    globals->transfer.bind(&globals->flash_transfer);
 }
 
 } // namespace

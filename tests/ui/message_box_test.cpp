@@ -1,4 +1,6 @@
 #include "app/Qt_message_box.h"
+#include "app/Tick_boxes.h"
+#include "support/recording_message_box.h"
 #include "tests/ui/modal_answer.h"
 
 #include <QFontMetrics>
@@ -32,6 +34,50 @@ TEST(Message_box, is_wide_enough_to_show_its_title) {
         EXPECT_GE(width, title_width + title_bar_buttons) << "kind " << static_cast<int>(kind);
     }
     QApplication::setApplicationName(test_name);
+}
+
+TEST(Message_box, shows_its_detail_as_the_informative_text) {
+    Qt_message_box boxes;
+    QString text;
+    QString detail;
+    Modal_answer<QMessageBox> answer([&](QMessageBox& box) {
+        text = box.text();
+        detail = box.informativeText();
+        box.accept();
+    });
+    boxes.show_with_detail(Message_kind::plain, "CHYBA DAT", "first at 0x0001B170: file 00, controller C4");
+    ASSERT_TRUE(answer.answered());
+    EXPECT_EQ(text, "CHYBA DAT");
+    EXPECT_EQ(detail, "first at 0x0001B170: file 00, controller C4");
+}
+
+// A box asked for in the tick waits for its end, detail and all; one asked for between ticks opens at once.
+TEST(Tick_boxes, a_box_asked_for_in_a_tick_opens_once_the_tick_has_returned) {
+    Recording_message_box shown;
+    Tick_boxes boxes(shown);
+    {
+        const Tick_boxes::Tick tick(&boxes);
+        boxes.show_with_detail(Message_kind::error, "Writing to the device", "stopped");
+        boxes.show(Message_kind::plain, "CHYBA DAT");
+        EXPECT_TRUE(shown.shown.empty());
+        EXPECT_EQ(boxes.waiting(), 2);
+        // Events the tick lets run (the progress window paints so) do not open them inside it.
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(shown.shown.empty());
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown.shown,
+              (std::vector<Recording_message_box::Shown>{{Message_kind::error, "Writing to the device"},
+                                                         {Message_kind::plain, "CHYBA DAT"}}));
+    EXPECT_EQ(shown.details, (std::vector<std::string>{"stopped", ""}));
+    EXPECT_EQ(boxes.waiting(), 0);
+
+    boxes.show(Message_kind::plain, "between ticks");
+    EXPECT_EQ(shown.shown.size(), 3u);
+    // Not marked: a window that is given no boxes.
+    const Tick_boxes::Tick unmarked(nullptr);
+    boxes.show(Message_kind::plain, "unmarked");
+    EXPECT_EQ(shown.shown.size(), 4u);
 }
 
 } // namespace

@@ -93,8 +93,10 @@ std::string Console_progress::line() const {
             left = figure;
         }
     }
+    // The last address done, inclusive as the summary's range end is; the first one before any is done.
+    const std::uint32_t address = done == 0 ? start_ : start_ + done - 1;
     std::snprintf(text, sizeof text, "%s %3u %%  %s  %s  %s", label_.c_str(),
-                  static_cast<unsigned>(percent_done()), hex_address(start_ + done).c_str(), speed.c_str(),
+                  static_cast<unsigned>(percent_done()), hex_address(address).c_str(), speed.c_str(),
                   left.c_str());
     return text;
 }

@@ -1,6 +1,7 @@
 #include "tools/ovex_flash/Flash_command.h"
 
 #include "serial/Port_io.h"
+#include "serial/Watcher_end.h"
 #include "tools/ovex_flash/Exit_code.h"
 #include "tools/ovex_flash/Interrupt.h"
 #include "tools/ovex_flash/Settings_port.h"
@@ -17,12 +18,6 @@ namespace ovex::flash_cli {
 
 namespace {
 
-const T_segment firmware_area{0xA000, 0x36000};
-constexpr std::uint32_t firmware_start = 0xA000;
-// Written beyond the last used page, so the controller's erased tail is overwritten as well (as the window
-// does).
-constexpr std::uint32_t firmware_tail = 0x200;
-
 // The signal blocks: read request and reply.
 constexpr std::uint8_t read_command(int block) {
     return block == 1 ? command::block1_read : command::block2_read;
@@ -34,26 +29,30 @@ constexpr std::uint8_t reply_command(int block) {
 constexpr unsigned long signal_reply_ticks = 100;
 constexpr int signal_tries = 5;
 
-std::string why_unreadable(const std::string& file) {
+std::string why_unreadable(const std::string& file, std::size_t failed_line) {
     std::ifstream in(file, std::ios::binary);
     if (!in)
         return std::strerror(errno);
-    return "not an Intel HEX or S-record file, or a record in it is damaged";
+    const std::string where = failed_line > 0 ? "line " + std::to_string(failed_line) + ": " : std::string();
+    return where + "not an Intel HEX or S-record line, or a damaged one";
 }
 
-bool image_has_data(T_flash& flash, const T_segment& window) {
-    const std::uint32_t end = window.first_start() + window.first_length();
-    for (std::uint32_t address = window.first_start(); address < end; ++address) {
-        if (*flash.at(address) != T_flash::erased)
-            return true;
-    }
-    return false;
+// "0x0000A000-0x0003FFFF"
+std::string range_text(const T_segment& window) {
+    return hex_address(window.first_start()) + "-" +
+           hex_address(window.first_start() + window.first_length() - 1);
+}
+
+std::string seconds_text(std::chrono::steady_clock::duration elapsed) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", std::chrono::duration<double>(elapsed).count());
+    return text;
 }
 
 } // namespace
 
 Flash_command::Flash_command(const Flash_options& options, std::FILE* err, bool err_is_terminal)
-    : options_(options), err_(err),
+    : options_(options), err_(err), err_is_terminal_(err_is_terminal),
       progress_(options.quiet ? nullptr : err, err_is_terminal, [] { return interrupt_requested(); }),
       session_(progress_, options.protocol2, [] { return interrupt_requested(); }) {}
 
@@ -90,16 +89,24 @@ int Flash_command::fail(int code, const std::string& result, const std::string& 
 }
 
 int Flash_command::finish(int code, const std::string& result) {
+    const auto elapsed = std::chrono::steady_clock::now() - started_;
     json_.integer("blocks", static_cast<long long>(blocks_));
     json_.integer("bytes", static_cast<long long>(bytes_));
-    json_.number("seconds",
-                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count());
+    json_.number("seconds", std::chrono::duration<double>(elapsed).count());
     json_.integer("ticks", static_cast<long long>(session_.ticks()));
     if (!passes_.empty())
         json_.raw("passes", "[" + passes_ + "]");
     json_.text("result", result);
     json_.integer("exit_code", code);
+    // The progress line has been redrawn in place; what it all came to is said once, on a line of its own.
+    if (err_is_terminal_ && !options_.quiet && !passes_done_.empty())
+        tell(passes_done_ + " " + options_.file + " on " + port_ + ": " + result + ", " +
+             seconds_text(elapsed));
     return code;
+}
+
+void Flash_command::let_go_of_port(int exit_code) {
+    end_watcher_or_exit(session_.port.watcher(), "ovex-flash", exit_code);
 }
 
 void Flash_command::set_range(const T_segment& window) {
@@ -109,23 +116,23 @@ void Flash_command::set_range(const T_segment& window) {
     json_.raw("range", range.str());
 }
 
-// Clears the image and loads the file into the window, as the window's commands do.
+// Clears the image and loads the file into the window, by the window's own rule: a file with nothing for
+// the window would write the controller's area erased.
 bool Flash_command::load(const T_segment& window, int& code) {
     json_.text("file", options_.file);
-    session_.flash.clear();
-    if (!session_.flash.load_file(options_.file, window)) {
+    switch (load_window(session_.flash, options_.file, window)) {
+    case Window_load::loaded:
+        return true;
+    case Window_load::unreadable:
         code = fail(file_failed, "file-error",
-                    options_.file + ": cannot be read: " + why_unreadable(options_.file));
+                    options_.file +
+                        ": cannot be read: " + why_unreadable(options_.file, session_.flash.failed_line()));
         return false;
+    case Window_load::no_data:
+        break;
     }
-    // A file with nothing for the window would write the controller's area erased.
-    if (!image_has_data(session_.flash, window)) {
-        code = fail(file_failed, "file-error",
-                    options_.file + ": holds no data for " + hex_address(window.first_start()) + "-" +
-                        hex_address(window.first_start() + window.first_length() - 1));
-        return false;
-    }
-    return true;
+    code = fail(file_failed, "file-error", options_.file + ": holds no data for " + range_text(window));
+    return false;
 }
 
 bool Flash_command::choose_port(int& code) {
@@ -166,8 +173,9 @@ bool Flash_command::connect(int& code) {
         return false;
     case Connect_result::no_answer:
         code = fail(transfer_aborted, "aborted",
-                    port_ + ": the controller did not answer within " +
-                        std::to_string(Flash_session::answer_ticks / 100) + " s");
+                    session_.port_lost() ? "the port " + port_ + " was lost before the controller answered"
+                                         : port_ + ": the controller did not answer within " +
+                                               std::to_string(Flash_session::answer_ticks / 100) + " s");
         return false;
     case Connect_result::interrupted:
         code = fail(interrupted, "cancelled", port_ + ": cancelled before the controller answered");
@@ -176,15 +184,11 @@ bool Flash_command::connect(int& code) {
     return false;
 }
 
-T_segment Flash_command::firmware_window() {
-    const std::uint32_t end = session_.flash.used_end(firmware_start) + firmware_tail;
-    return T_segment(firmware_start, end - firmware_start);
-}
-
 std::optional<int> Flash_command::pass(Operation operation, const T_segment& window) {
     const std::string label = operation == Operation::read    ? "read"
                               : operation == Operation::write ? "write"
                                                               : "verify";
+    passes_done_ += (passes_done_.empty() ? "" : " and ") + label;
     const unsigned long ticks_before = session_.ticks();
     const auto started = std::chrono::steady_clock::now();
     const Transfer_end end = session_.run(
@@ -214,22 +218,23 @@ std::optional<int> Flash_command::pass(Operation operation, const T_segment& win
     case Transfer_end::differs: {
         bytes_ += window.first_length();
         const std::optional<Difference>& first = session_.first_difference();
+        const std::string differs = "verify: the controller on " + port_ + " differs from " + options_.file;
         if (!first)
-            return fail(verify_differs, "differs", "verify: the controller differs from " + options_.file);
+            return fail(verify_differs, "differs", differs);
         char bytes_text[64];
         std::snprintf(bytes_text, sizeof bytes_text, " (file %02X, controller %02X)", first->file,
                       first->controller);
         json_.text("first_difference", hex_address(first->address));
         return fail(verify_differs, "differs",
-                    "verify: the controller differs from " + options_.file + ", first at " +
-                        hex_address(first->address) + bytes_text);
+                    differs + ", first at " + hex_address(first->address) + bytes_text);
     }
     case Transfer_end::aborted:
         bytes_ += stopped - window.first_start();
         json_.text("stopped_at", at);
         return fail(transfer_aborted, "aborted",
-                    label + " aborted at " + at + " (" + percent + " %): the controller on " + port_ +
-                        " did not answer");
+                    label + " aborted at " + at + " (" + percent + " %): " +
+                        (session_.port_lost() ? "the port " + port_ + " was lost"
+                                              : "the controller on " + port_ + " did not answer"));
     case Transfer_end::cancelled:
         bytes_ += stopped - window.first_start();
         json_.text("stopped_at", at);
@@ -242,7 +247,7 @@ int Flash_command::write_firmware() {
     int code = done;
     if (!load(firmware_area, code))
         return code;
-    const T_segment window = firmware_window();
+    const T_segment window = firmware_window(session_.flash);
     set_range(window);
     if (!connect(code))
         return code;
@@ -259,7 +264,7 @@ int Flash_command::verify_firmware() {
     int code = done;
     if (!load(firmware_area, code))
         return code;
-    const T_segment window = firmware_window();
+    const T_segment window = firmware_window(session_.flash);
     set_range(window);
     if (!connect(code))
         return code;
@@ -303,7 +308,9 @@ int Flash_command::list_ports() {
         if (name.empty())
             continue;
         const std::string device = port_device_path(name);
-        listing_ += name + "\t" + device + "\n";
+        // With --json the object stands alone on standard output, for a reader that parses it whole.
+        if (!options_.json)
+            listing_ += name + "\t" + device + "\n";
         Json_object item;
         item.text("name", name);
         item.text("device", device);
@@ -345,7 +352,8 @@ int Flash_command::read_signals() {
     }
     if (!(got[0] && got[1]))
         return fail(transfer_aborted, "aborted",
-                    "signals: the controller on " + port_ + " did not send them");
+                    session_.port_lost() ? "signals: the port " + port_ + " was lost"
+                                         : "signals: the controller on " + port_ + " did not send them");
     const std::vector<Signal_row> rows = signal_rows(values, options_.german);
     if (options_.json)
         json_.raw("signals", signal_json(rows));

@@ -26,6 +26,9 @@ public:
     std::string summary() const { return json_.str(); }
     // What the command prints on standard output besides the summary (the port list, the signal table).
     const std::string& listing() const { return listing_; }
+    // Ends the port's watcher thread; one stuck in the system ends the program here with exit_code, as the
+    // memory it uses must not be freed under it.
+    void let_go_of_port(int exit_code);
 
 private:
     int write_firmware();
@@ -41,7 +44,6 @@ private:
     // Runs one pass and adds it to the summary; the exit code when it did not end well.
     enum class Operation { read, write, verify };
     std::optional<int> pass(Operation operation, const T_segment& window);
-    T_segment firmware_window();
     void set_range(const T_segment& window);
     int fail(int code, const std::string& result, const std::string& message);
     int finish(int code, const std::string& result);
@@ -49,12 +51,15 @@ private:
 
     const Flash_options& options_;
     std::FILE* err_;
+    bool err_is_terminal_;
     Console_progress progress_;
     Flash_session session_;
     Json_object json_;
     std::string listing_;
     // Each operation's own figures, as JSON objects.
     std::string passes_;
+    // "write and verify": the operations run, for the closing line.
+    std::string passes_done_;
     std::string port_;
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
     unsigned long blocks_ = 0;

@@ -3,6 +3,7 @@
 #include "serial/Port_names.h"
 
 #include <array>
+#include <cctype>
 #include <utility>
 
 namespace ovex::flash_cli {
@@ -49,6 +50,14 @@ std::pair<std::string, std::string> split_value(const std::string& arg, bool& ha
     return {arg.substr(0, equals), arg.substr(equals + 1)};
 }
 
+// "com7" and "Com7" are COM7, as Windows takes them.
+std::string port_in_capitals(const std::string& value) {
+    std::string port = value;
+    for (std::size_t i = 0; i < port.size() && i < 3; ++i)
+        port[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(port[i])));
+    return port;
+}
+
 bool set_flag(Flash_options& options, const std::string& name) {
     if (name == "--help" || name == "-h")
         options.help = true;
@@ -69,9 +78,10 @@ bool set_flag(Flash_options& options, const std::string& name) {
 
 std::string set_valued(Flash_options& options, const std::string& name, const std::string& value) {
     if (name == "--port") {
-        if (!is_port_name(value))
+        const std::string port = port_in_capitals(value);
+        if (!is_port_name(port))
             return "--port needs a port name COM0 ... COM99, not \"" + value + "\"";
-        options.port = value;
+        options.port = port;
         return {};
     }
     if (value == "cs" || value == "de") {
@@ -189,11 +199,12 @@ Options:
                  program (read, never written)
   --protocol2    send frames in the protocol-2 framing
   --quiet        no progress on standard error (errors are still told)
-  --json         one summary object on standard output
+  --json         the summary object alone on standard output
   --help         this text
 
-Progress goes to standard error: one updating line on a terminal, plain lines otherwise. Ctrl-C cancels a
-transfer as the window's Cancel does and tells where it stopped.
+Progress goes to standard error: one updating line on a terminal and a closing line after it, plain lines
+otherwise. Ctrl-C cancels a transfer as the window's Cancel does, tells where it stopped and then ends the
+program as an interrupt does, so a calling script stops too.
 
 Exit codes:
   0    done
@@ -202,7 +213,7 @@ Exit codes:
   3    the file could not be read or written
   4    the port could not be opened
   64   usage error
-  130  cancelled with Ctrl-C
+  130  cancelled with Ctrl-C (on POSIX: ended by the interrupt, which shells report as 130)
 )";
 }
 

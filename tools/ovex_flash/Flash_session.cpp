@@ -48,11 +48,19 @@ void Flash_session::tick(const std::function<void()>& take) {
             take();
         link.frame_done();
     }
+    // Looked at every tick: the link closes a port that stays silent, and then nothing shows how it ended.
+    if (port.is_open() && port.watcher().running.load() == 0)
+        watcher_ended_ = true;
+}
+
+bool Flash_session::port_lost() const {
+    return watcher_ended_ || (!port_name_.empty() && !serial::probe_port(port_name_));
 }
 
 Connect_result Flash_session::connect(const std::string& port_name) {
     if (!serial::probe_port(port_name))
         return Connect_result::absent;
+    port_name_ = port_name;
     // The first step builds the port list; the port is then chosen as the user chooses it in the window.
     tick();
     link.select_port(port_name, line_rate);

@@ -93,6 +93,9 @@ public:
                      const std::string& label);
 
     const std::optional<Difference>& first_difference() const { return first_difference_; }
+    // The port went away under the link since connect: its watcher ended by itself (hang-up, I/O error), or
+    // its device is no longer there.
+    bool port_lost() const;
     unsigned long ticks() const { return clock_.ticks(); }
 
     serial port;
@@ -113,6 +116,8 @@ private:
     std::function<bool()> interrupted_;
     Service_clock clock_;
     std::optional<Difference> first_difference_;
+    std::string port_name_;
+    bool watcher_ended_ = false;
 };
 
 } // namespace ovex::flash_cli

@@ -29,5 +29,8 @@ int main(int argc, char** argv) {
     if (parsed.options.json)
         std::printf("%s\n", command.summary().c_str());
     std::fflush(stdout);
+    command.let_go_of_port(code);
+    if (code == interrupted && interrupt_requested())
+        end_by_interrupt(code);
     return code;
 }
