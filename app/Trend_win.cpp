@@ -129,11 +129,15 @@ void Trend_win::build_plot() {
     plot_->setMinimumSize(240, 160);
     plot_->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     build_axes();
-    // The names on the right, where they have room to be read whole.
-    plot_->legend->setVisible(true);
-    plot_->axisRect()->insetLayout()->take(plot_->legend);
-    plot_->plotLayout()->addElement(0, 1, plot_->legend);
+    // The names on the right, where they have room to be read whole, one under the other from the top.
+    auto* side = new QCPLayoutGrid;
+    plot_->plotLayout()->addElement(0, 1, side);
     plot_->plotLayout()->setColumnStretchFactor(1, 0.001);
+    plot_->axisRect()->insetLayout()->take(plot_->legend);
+    side->addElement(0, 0, plot_->legend);
+    side->addElement(1, 0, new QCPLayoutElement(plot_));
+    side->setRowStretchFactor(0, 0.001);
+    plot_->legend->setVisible(true);
     plot_->legend->setBorderPen(Qt::NoPen);
     connect(plot_, &QCustomPlot::mousePress, this, &Trend_win::plot_pressed);
     connect(plot_, &QCustomPlot::mouseRelease, this, &Trend_win::plot_released);
