@@ -4,6 +4,7 @@
 #include "app/Qcustomplot.h"
 #include "app/User_folder.h"
 #include "log/Message_box.h"
+#include "serial/Port_names.h"
 #include "signals/Signal_catalogue.h"
 
 #include <QApplication>
@@ -463,11 +464,16 @@ void Trend_win::show_read_out_at(double ms) {
     static_cast<Elided_label*>(read_out_)->set_full_text(read_out(ms));
 }
 
+// The port comes from the settings file: only a port's name goes into a file name.
+QString Trend_win::port_shown() const {
+    const std::string port = port_ ? port_() : std::string();
+    return is_port_name(port) ? QString::fromStdString(port) : QString();
+}
+
 QString Trend_win::proposed_image_file(const QDateTime& now) const {
     QString name = now.toString(QStringLiteral("'ovex-trend-'yyyy-MM-dd-HHmmss"));
-    const std::string port = port_ ? port_() : std::string();
-    if (!port.empty())
-        name += QLatin1Char('-') + QString::fromStdString(port);
+    if (const QString port = port_shown(); !port.isEmpty())
+        name += QLatin1Char('-') + port;
     return QDir(user_folder(QStandardPaths::PicturesLocation)).filePath(name + QStringLiteral(".png"));
 }
 
@@ -479,9 +485,8 @@ QString Trend_win::image_caption() const {
     const QString time = QStringLiteral("HH:mm:ss");
     QString caption = from.toString(day + time) + QStringLiteral(" \u2013 ") +
                       to.toString(from.date() == to.date() ? time : day + time);
-    const std::string port = port_ ? port_() : std::string();
-    if (!port.empty())
-        caption += QStringLiteral("   ") + QString::fromStdString(port);
+    if (const QString port = port_shown(); !port.isEmpty())
+        caption += QStringLiteral("   ") + port;
     return caption;
 }
 

@@ -111,6 +111,7 @@ private:
     void plot_double_clicked();
     void plot_moved(QMouseEvent* event);
     QString signal_name(int signal) const;
+    QString port_shown() const;
     int free_colour_slot() const;
 
     Trend_store& store_;

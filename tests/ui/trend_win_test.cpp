@@ -295,8 +295,12 @@ TEST_F(Trend_window, SaveImageProposesANamedFileAndWritesTheSpanAndPortIntoThePi
     EXPECT_EQ(proposed.fileName(), "ovex-trend-2026-12-16-180509-COM7.png");
     EXPECT_FALSE(proposed.absolutePath().contains(QStringLiteral("/."))) << "never a hidden folder";
     EXPECT_TRUE(QFileInfo(proposed.absolutePath()).isDir()) << qPrintable(proposed.absolutePath());
-    port.clear();
-    EXPECT_EQ(QFileInfo(window->proposed_image_file(at)).fileName(), "ovex-trend-2026-12-16-180509.png");
+    for (const char* none : {"", "../../COM7", "COM7/x", "COM100"}) {
+        port = none;
+        EXPECT_EQ(QFileInfo(window->proposed_image_file(at)).fileName(), "ovex-trend-2026-12-16-180509.png")
+            << none;
+        EXPECT_EQ(QFileInfo(window->proposed_image_file(at)).path(), proposed.path()) << none;
+    }
     port = "COM7";
 
     const QDateTime from = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(shown().lower * 1000));
