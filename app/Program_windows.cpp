@@ -67,6 +67,7 @@ void Program_windows::bind() {
     SDIAppForm.set_tick_boxes(&tick_boxes);
     globals_.flash_transfer.set_observer(&SDIAppForm.transfer_observer());
     trend_win = make_trend_view(SDIAppForm.trend_store, globals_.service.ini, globals_.box);
+    trend_win->set_port_source([this] { return globals_.link.port_name; });
     SDIAppForm.set_trend_view(trend_win.get());
 }
 

@@ -40,7 +40,6 @@ public:
     Tlog_win log_win;
     Tprogress_win progress_win;
     TOknoDebug OknoDebug;
-    // Null in a build without Qt Charts.
     std::unique_ptr<Trend_view> trend_win;
 
 private:

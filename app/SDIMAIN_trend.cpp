@@ -3,6 +3,7 @@
 #include "app/SDIMAIN.h"
 
 #include "app/Trend_view.h"
+#include "app/User_folder.h"
 #include "signals/Signal_catalogue.h"
 #include "signals/TconfEdit.h"
 
@@ -109,14 +110,18 @@ void TSDIAppForm::RecordSignals1Execute(bool checked) {
 
 void TSDIAppForm::start_recording() {
     RecordSignals1->setChecked(false);
-    const QString folder = QFileInfo(QString::fromLocal8Bit(service_.ini.path())).absolutePath();
+    const QString folder = user_folder(QStandardPaths::DocumentsLocation);
     RecordDialog->setDirectory(folder);
     RecordDialog->selectFile(QDir(folder).filePath(
         QDateTime::currentDateTime().toString(QStringLiteral("'ovex-signals-'yyyy-MM-dd-HHmmss'.csv'"))));
     const std::optional<QString> file = run_dialog_(*RecordDialog);
     if (!file)
         return;
-    if (!recorder.start(QFile::encodeName(*file).toStdString(), german_, Signal_recorder::Clock::now())) {
+    // Semicolons and decimal commas, as Czech and German spreadsheets read them, unless the settings name
+    // the English style.
+    const Csv_style style = csv_style_named(service_.ini.ReadString("record", "separator", ""));
+    if (!recorder.start(QFile::encodeName(*file).toStdString(), german_, style,
+                        Signal_recorder::Clock::now())) {
         box_.show(Message_kind::error,
                   ("Cannot write " + QDir::toNativeSeparators(*file) + "!").toLocal8Bit().toStdString());
         return;

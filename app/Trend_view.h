@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
 
 class QWidget;
 
@@ -10,22 +12,25 @@ class Message_box;
 class Tini_file;
 class Trend_store;
 
-// The trend window as the main window sees it. A build without Qt Charts has none: the main window then
-// offers no "Trend" command and no trend entries in a row's menu.
+// The trend window as the main window sees it. A main window given none offers no "Trend" command and no
+// trend entries in a row's menu.
 class Trend_view {
 public:
     virtual ~Trend_view() = default;
     // Shows the window and brings it to the front.
     virtual void show_trend() = 0;
-    // The store's choice of signals changed: curves follow, and the settings keep the choice.
+    // The user changed the store's choice of signals: curves follow, and the settings keep the choice.
     virtual void chosen_changed() = 0;
+    // The store's choice changed without the user (a demonstration): curves follow, the settings stay.
+    virtual void show_chosen() = 0;
     // Curve names in German or Czech.
     virtual void set_language(bool german) = 0;
+    // The port the link uses, named in a saved image.
+    virtual void set_port_source(std::function<std::string()> port) = 0;
     virtual QWidget* widget() = 0;
 };
 
-// The trend window over the store; null where the program is built without Qt Charts. The store's choice is
-// read from the settings here.
+// The trend window over the store. The store's choice is read from the settings here.
 std::unique_ptr<Trend_view> make_trend_view(Trend_store& store, Tini_file& settings, Message_box& box);
 
 } // namespace ovex

@@ -1,27 +1,25 @@
 #include "app/Trend_win.h"
 
 #include "app/Ini_file.h"
+#include "app/Qcustomplot.h"
+#include "app/User_folder.h"
 #include "log/Message_box.h"
+#include "serial/Port_names.h"
 #include "signals/Signal_catalogue.h"
 
-#include <QChart>
-#include <QChartView>
+#include <QApplication>
 #include <QDateTime>
-#include <QDateTimeAxis>
+#include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineSeries>
 #include <QLocale>
-#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QValueAxis>
-#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace ovex {
 
@@ -29,48 +27,29 @@ namespace {
 
 const std::string section = "trend_win";
 constexpr double on_off_spread = 0.04; // steps of several on/off signals stay apart
-constexpr double zoom_per_step = 1.25;
+constexpr int caption_height = 28;
 
-// The plot itself: a click pauses or follows, the wheel zooms, the cursor is read out.
-class Trend_chart_view final : public QChartView {
-public:
-    Trend_chart_view(QChart* chart, Trend_win& window) : QChartView(chart), window_(window) {
-        setMouseTracking(true);
-        setRenderHint(QPainter::Antialiasing);
-    }
+// Twelve colours told apart on white, also by most colour-blind eyes (the CIE76 distance of any two is above
+// 25); then the same colours dashed, dotted and so on.
+constexpr std::array<QRgb, Trend_win::colours> palette{0x1f77b4, 0xd62728, 0x2ca02c, 0xff7f0e,
+                                                       0x9467bd, 0x8c564b, 0xe377c2, 0x17becf,
+                                                       0x7f7f7f, 0xbcbd22, 0x000000, 0x00008b};
+constexpr std::array<Qt::PenStyle, 5> dashes{Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine,
+                                             Qt::DashDotDotLine};
 
-protected:
-    void mousePressEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton)
-            window_.set_paused(!window_.paused());
-        event->accept();
-    }
+QPen pen_of_slot(int slot) {
+    QPen pen(QColor(palette[static_cast<std::size_t>(slot % Trend_win::colours)]));
+    pen.setWidthF(1.5);
+    pen.setStyle(dashes[static_cast<std::size_t>(slot / Trend_win::colours) % dashes.size()]);
+    return pen;
+}
 
-    void wheelEvent(QWheelEvent* event) override {
-        window_.zoom(event->angleDelta().y() / 120.0);
-        event->accept();
-    }
+double key_of(double ms) {
+    return ms / 1000.0;
+}
 
-    void mouseMoveEvent(QMouseEvent* event) override {
-        const QRectF area = chart()->plotArea();
-        const QDateTimeAxis* axis = window_.time_axis();
-        if (area.width() > 0 && area.contains(event->position())) {
-            const double from = static_cast<double>(axis->min().toMSecsSinceEpoch());
-            const double to = static_cast<double>(axis->max().toMSecsSinceEpoch());
-            window_.show_read_out_at(from +
-                                     (event->position().x() - area.left()) / area.width() * (to - from));
-        }
-        QChartView::mouseMoveEvent(event);
-    }
-
-private:
-    Trend_win& window_;
-};
-
-QValueAxis* value_axis(const QString& title) {
-    auto* axis = new QValueAxis;
-    axis->setTitleText(title);
-    return axis;
+double ms_of(double key) {
+    return key * 1000.0;
 }
 
 // The first sample at or after ms.
@@ -79,8 +58,32 @@ std::deque<Trend_point>::const_iterator first_from(const std::deque<Trend_point>
                             [](const Trend_point& point, double at) { return point.ms < at; });
 }
 
-std::optional<QString> ask_png(QWidget& parent) {
-    const QString file = QFileDialog::getSaveFileName(&parent, QStringLiteral("Save image"), QString(),
+// Shows as much of its text as fits and never asks the window for more room: the read-out of many curves
+// is far wider than the window. The whole text is in the tool-tip.
+class Elided_label final : public QLabel {
+public:
+    explicit Elided_label(QWidget* parent) : QLabel(parent) {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+
+    void set_full_text(const QString& text) {
+        setText(text);
+        setToolTip(text);
+    }
+
+    QSize sizeHint() const override { return {0, fontMetrics().height() + 4}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter,
+                         fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()));
+    }
+};
+
+std::optional<QString> ask_png(QWidget& parent, const QString& proposed) {
+    const QString file = QFileDialog::getSaveFileName(&parent, QStringLiteral("Save image"), proposed,
                                                       QStringLiteral("PNG images (*.png)"));
     if (file.isEmpty())
         return std::nullopt;
@@ -89,19 +92,28 @@ std::optional<QString> ask_png(QWidget& parent) {
 
 } // namespace
 
+std::unique_ptr<Trend_view> make_trend_view(Trend_store& store, Tini_file& settings, Message_box& box) {
+    return std::make_unique<Trend_win>(store, settings, box);
+}
+
 Trend_win::Trend_win(Trend_store& store, Tini_file& settings, Message_box& box)
     : QWidget(nullptr, Qt::Window), store_(store), settings_(settings), box_(box), ask_file_(ask_png) {
     setObjectName(QStringLiteral("trend_win"));
     // The main window ends the program, not this one.
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(QStringLiteral("Trend"));
-    move(settings.ReadInteger(section, "Left", 120), settings.ReadInteger(section, "Top", 120));
-    resize(std::max(320, settings.ReadInteger(section, "Width", 900)),
-           std::max(240, settings.ReadInteger(section, "Height", 520)));
+    colour_slot_.fill(-1);
+    read_geometry_ =
+        QRect(settings.ReadInteger(section, "Left", 120), settings.ReadInteger(section, "Top", 120),
+              std::max(320, settings.ReadInteger(section, "Width", 900)),
+              std::max(240, settings.ReadInteger(section, "Height", 520)));
+    move(read_geometry_.topLeft());
+    resize(read_geometry_.size());
 
-    build_chart();
+    build_plot();
+    build_bar();
     store_.choose_from_text(settings.ReadString(section, "signals", ""));
-    chosen_changed();
+    show_chosen();
 
     redraw_timer_.setInterval(redraw_ms);
     connect(&redraw_timer_, &QTimer::timeout, this, &Trend_win::redraw_now);
@@ -112,40 +124,81 @@ Trend_win::~Trend_win() {
         remember_geometry();
 }
 
-void Trend_win::build_chart() {
-    chart_ = new QChart;
-    // On the right the names have room to be read whole.
-    chart_->legend()->setAlignment(Qt::AlignRight);
-    time_axis_ = new QDateTimeAxis;
-    time_axis_->setFormat(QStringLiteral("HH:mm:ss"));
-    time_axis_->setTickCount(7);
-    chart_->addAxis(time_axis_, Qt::AlignBottom);
-    temperature_axis_ = value_axis(QStringLiteral("\u00B0C"));
-    chart_->addAxis(temperature_axis_, Qt::AlignLeft);
-    on_off_axis_ = value_axis(QStringLiteral("on/off"));
-    on_off_axis_->setRange(-0.25, 1.5);
-    on_off_axis_->setTickType(QValueAxis::TicksDynamic);
-    on_off_axis_->setTickAnchor(0);
-    on_off_axis_->setTickInterval(1);
-    on_off_axis_->setLabelFormat(QStringLiteral("%d"));
-    chart_->addAxis(on_off_axis_, Qt::AlignRight);
-    other_axis_ = value_axis(QString());
-    chart_->addAxis(other_axis_, Qt::AlignRight);
-    view_ = new Trend_chart_view(chart_, *this);
+void Trend_win::build_plot() {
+    plot_ = new QCustomPlot(this);
+    // However many curves and names, the plot never asks the window to grow.
+    plot_->setMinimumSize(240, 160);
+    plot_->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+    build_axes();
+    // The names on the right, where they have room to be read whole, one under the other from the top.
+    auto* side = new QCPLayoutGrid;
+    plot_->plotLayout()->addElement(0, 1, side);
+    plot_->plotLayout()->setColumnStretchFactor(1, 0.001);
+    plot_->axisRect()->insetLayout()->take(plot_->legend);
+    side->addElement(0, 0, plot_->legend);
+    side->addElement(1, 0, new QCPLayoutElement(plot_));
+    side->setRowStretchFactor(0, 0.001);
+    plot_->legend->setVisible(true);
+    plot_->legend->setBorderPen(Qt::NoPen);
+    connect(plot_, &QCustomPlot::mousePress, this, &Trend_win::plot_pressed);
+    connect(plot_, &QCustomPlot::mouseRelease, this, &Trend_win::plot_released);
+    connect(plot_, &QCustomPlot::mouseDoubleClick, this, &Trend_win::plot_double_clicked);
+    connect(plot_, &QCustomPlot::mouseMove, this, &Trend_win::plot_moved);
+}
 
+void Trend_win::build_axes() {
+    QCPAxisRect* area = plot_->axisRect();
+    auto ticker = QSharedPointer<QCPAxisTickerDateTime>::create();
+    ticker->setDateTimeFormat(QStringLiteral("HH:mm:ss"));
+    ticker->setTickCount(7);
+    plot_->xAxis->setTicker(ticker);
+    plot_->yAxis->setLabel(QStringLiteral("\u00B0C"));
+    on_off_axis_ = plot_->yAxis2;
+    on_off_axis_->setVisible(true);
+    on_off_axis_->setLabel(QStringLiteral("on/off"));
+    on_off_axis_->setRange(-0.25, 1.5);
+    auto steps = QSharedPointer<QCPAxisTickerFixed>::create();
+    steps->setTickStep(1);
+    steps->setScaleStrategy(QCPAxisTickerFixed::ssNone);
+    on_off_axis_->setTicker(steps);
+    other_axis_ = area->addAxis(QCPAxis::atRight);
+    other_axis_->setVisible(false);
+    // The wheel and the drag move time only; the value axes fit what is shown.
+    area->setRangeDrag(Qt::Horizontal);
+    area->setRangeZoom(Qt::Horizontal);
+    area->setRangeDragAxes(plot_->xAxis, nullptr);
+    area->setRangeZoomAxes(plot_->xAxis, nullptr);
+    connect(plot_->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, &Trend_win::view_changed);
+}
+
+void Trend_win::build_bar() {
     save_button_ = new QPushButton(QStringLiteral("Save image"), this);
     connect(save_button_, &QPushButton::clicked, this, &Trend_win::save_image_clicked);
     state_ = new QLabel(this);
-    read_out_ = new QLabel(this);
-    read_out_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    read_out_ = new Elided_label(this);
     auto* bar = new QHBoxLayout;
     bar->addWidget(save_button_);
     bar->addWidget(state_);
     bar->addWidget(read_out_, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
-    layout->addWidget(view_, 1);
-    set_paused(false);
+    layout->addWidget(plot_, 1);
+    show_state();
+}
+
+QCPAxis* Trend_win::time_axis() const {
+    return plot_->xAxis;
+}
+
+QCPAxis* Trend_win::value_axis(int signal) const {
+    switch (Trend_store::axis_of(signal)) {
+    case Trend_axis::temperature:
+        return plot_->yAxis;
+    case Trend_axis::on_off:
+        return on_off_axis_;
+    default:
+        return other_axis_;
+    }
 }
 
 void Trend_win::show_trend() {
@@ -155,34 +208,57 @@ void Trend_win::show_trend() {
 }
 
 void Trend_win::chosen_changed() {
+    show_chosen();
+    settings_.WriteString(section, "signals", store_.chosen_text());
+}
+
+void Trend_win::show_chosen() {
     for (int signal = 0; signal < signal_count; ++signal) {
-        QLineSeries*& line = series_[static_cast<std::size_t>(signal)];
-        if (store_.chosen(signal) && line == nullptr) {
-            line = new QLineSeries;
-            line->setName(signal_name(signal));
-            chart_->addSeries(line);
-            line->attachAxis(time_axis_);
-            line->attachAxis(axis_for(signal));
-        } else if (!store_.chosen(signal) && line != nullptr) {
-            chart_->removeSeries(line);
-            delete line;
-            line = nullptr;
-        }
+        if (store_.chosen(signal) && graph(signal) == nullptr)
+            add_graph(signal);
+        else if (!store_.chosen(signal) && graph(signal) != nullptr)
+            remove_graph(signal);
     }
     bool others = false;
     for (const int signal : store_.chosen_signals())
         others = others || Trend_store::axis_of(signal) == Trend_axis::other;
     other_axis_->setVisible(others);
-    settings_.WriteString(section, "signals", store_.chosen_text());
+    refill_graphs();
     redraw_now();
+}
+
+int Trend_win::free_colour_slot() const {
+    for (int slot = 0;; ++slot) {
+        if (std::find(colour_slot_.begin(), colour_slot_.end(), slot) == colour_slot_.end())
+            return slot;
+    }
+}
+
+void Trend_win::add_graph(int signal) {
+    const auto index = static_cast<std::size_t>(signal);
+    colour_slot_[index] = free_colour_slot();
+    QCPGraph* line = plot_->addGraph(plot_->xAxis, value_axis(signal));
+    line->setName(signal_name(signal));
+    line->setPen(pen_of_slot(colour_slot_[index]));
+    if (Trend_store::axis_of(signal) == Trend_axis::on_off)
+        line->setLineStyle(QCPGraph::lsStepLeft);
+    graphs_[index] = line;
+}
+
+void Trend_win::remove_graph(int signal) {
+    const auto index = static_cast<std::size_t>(signal);
+    plot_->removeGraph(graphs_[index]);
+    graphs_[index] = nullptr;
+    colour_slot_[index] = -1;
 }
 
 void Trend_win::set_language(bool german) {
     german_ = german;
     for (int signal = 0; signal < signal_count; ++signal) {
-        if (QLineSeries* line = series(signal))
+        if (QCPGraph* line = graph(signal))
             line->setName(signal_name(signal));
     }
+    plot_->replot(QCustomPlot::rpQueuedReplot);
 }
 
 QString Trend_win::signal_name(int signal) const {
@@ -191,15 +267,43 @@ QString Trend_win::signal_name(int signal) const {
     return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())).trimmed();
 }
 
-QValueAxis* Trend_win::axis_for(int signal) const {
-    switch (Trend_store::axis_of(signal)) {
-    case Trend_axis::temperature:
-        return temperature_axis_;
-    case Trend_axis::on_off:
-        return on_off_axis_;
-    default:
-        return other_axis_;
+// Every sample the store keeps, the on/off steps each lifted a little so that they stay apart.
+void Trend_win::refill_graphs() {
+    int steps = 0;
+    for (const int signal : plotted_signals()) {
+        const bool on_off = Trend_store::axis_of(signal) == Trend_axis::on_off;
+        const double shift = on_off ? on_off_spread * steps++ : 0.0;
+        QVector<QCPGraphData> data;
+        data.reserve(static_cast<qsizetype>(store_.points(signal).size()));
+        for (const Trend_point& point : store_.points(signal))
+            data.append(QCPGraphData(key_of(point.ms), point.value + shift));
+        graph(signal)->data()->set(data, true);
     }
+    drawn_takes_ = store_.takes();
+}
+
+// The samples taken since the last redraw; those the store has dropped go too.
+void Trend_win::append_new_samples() {
+    if (store_.takes() == drawn_takes_)
+        return;
+    int steps = 0;
+    for (const int signal : plotted_signals()) {
+        const bool on_off = Trend_store::axis_of(signal) == Trend_axis::on_off;
+        const double shift = on_off ? on_off_spread * steps++ : 0.0;
+        const std::deque<Trend_point>& points = store_.points(signal);
+        QCPDataContainer<QCPGraphData>& data = *graph(signal)->data();
+        if (points.empty()) {
+            data.clear();
+            continue;
+        }
+        data.removeBefore(key_of(points.front().ms));
+        const double last_ms = data.isEmpty() ? -1 : ms_of((data.constEnd() - 1)->key);
+        for (auto point = std::upper_bound(points.begin(), points.end(), last_ms,
+                                           [](double at, const Trend_point&p) { return at < p.ms; });
+             point != points.end(); ++point)
+            data.add(QCPGraphData(key_of(point->ms), point->value + shift));
+    }
+    drawn_takes_ = store_.takes();
 }
 
 void Trend_win::redraw_now() {
@@ -207,77 +311,121 @@ void Trend_win::redraw_now() {
 }
 
 void Trend_win::redraw(double now_ms) {
+    append_new_samples();
     if (!paused_)
-        right_ms_ = now_ms;
-    double left_ms = right_ms_ - span_ms_;
-    if (!paused_) {
-        // Until an hour of samples fills the span, the curves start at the left edge.
-        double first_ms = right_ms_;
-        for (const int signal : store_.chosen_signals()) {
-            if (!store_.points(signal).empty())
-                first_ms = std::min(first_ms, store_.points(signal).front().ms);
-        }
-        left_ms = std::min(std::max(left_ms, first_ms), right_ms_ - shortest_span_ms);
-    }
-    time_axis_->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(left_ms)),
-                         QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(right_ms_)));
-    int steps = 0;
-    for (const int signal : store_.chosen_signals()) {
-        const std::deque<Trend_point>& points = store_.points(signal);
-        const bool on_off = Trend_store::axis_of(signal) == Trend_axis::on_off;
-        const double shift = on_off ? on_off_spread * steps++ : 0.0;
-        auto from = first_from(points, left_ms);
-        if (from != points.begin())
-            --from; // the curve starts at the edge
-        QList<QPointF> drawn;
-        for (auto point = from; point != points.end() && point->ms <= right_ms_; ++point) {
-            if (on_off && !drawn.isEmpty())
-                drawn.append(QPointF(point->ms, drawn.last().y()));
-            drawn.append(QPointF(point->ms, point->value + shift));
-        }
-        series(signal)->replace(drawn);
-    }
-    fit_value_axes(left_ms, right_ms_);
+        follow_newest(now_ms);
+    fit_value_axes();
+    plot_->replot(QCustomPlot::rpQueuedReplot);
 }
 
-void Trend_win::fit_value_axes(double from_ms, double to_ms) {
-    for (QValueAxis* axis : {temperature_axis_, other_axis_}) {
-        double low = std::numeric_limits<double>::max();
-        double high = std::numeric_limits<double>::lowest();
-        for (const int signal : store_.chosen_signals()) {
-            if (axis_for(signal) != axis)
+// The span ends now; until samples fill it, the curves start at the left edge.
+void Trend_win::follow_newest(double now_ms) {
+    double first_ms = now_ms;
+    for (const int signal : plotted_signals()) {
+        if (!store_.points(signal).empty())
+            first_ms = std::min(first_ms, store_.points(signal).front().ms);
+    }
+    const double from_ms = std::min(std::max(now_ms - follow_span_ms_, first_ms), now_ms - shortest_span_ms);
+    set_view(from_ms, now_ms);
+}
+
+void Trend_win::set_view(double from_ms, double to_ms) {
+    moving_view_ = true;
+    plot_->xAxis->setRange(key_of(from_ms), key_of(to_ms));
+    moving_view_ = false;
+}
+
+double Trend_win::span_ms() const {
+    return ms_of(plot_->xAxis->range().size());
+}
+
+// The user dragged or zoomed: the view stays where they put it, its span within what the store keeps.
+void Trend_win::view_changed(const QCPRange& range) {
+    if (moving_view_)
+        return;
+    const double span = std::clamp(ms_of(range.size()), shortest_span_ms, Trend_store::kept_ms);
+    if (span != ms_of(range.size())) {
+        const double centre = ms_of(range.center());
+        set_view(centre - span / 2, centre + span / 2);
+    }
+    press_moved_view_ = true;
+    follow_span_ms_ = span;
+    if (!paused_)
+        set_paused(true);
+    fit_value_axes();
+}
+
+void Trend_win::fit_value_axes() {
+    const QCPRange shown = plot_->xAxis->range();
+    for (QCPAxis* axis : {plot_->yAxis, other_axis_}) {
+        bool found = false;
+        QCPRange values;
+        for (const int signal : plotted_signals()) {
+            if (value_axis(signal) != axis)
                 continue;
-            const std::deque<Trend_point>& points = store_.points(signal);
-            for (auto point = first_from(points, from_ms); point != points.end() && point->ms <= to_ms;
-                 ++point) {
-                low = std::min(low, point->value);
-                high = std::max(high, point->value);
-            }
+            bool in_graph = false;
+            const QCPRange range = graph(signal)->getValueRange(in_graph, QCP::sdBoth, shown);
+            if (!in_graph)
+                continue;
+            values = found
+                         ? QCPRange(std::min(values.lower, range.lower), std::max(values.upper, range.upper))
+                         : range;
+            found = true;
         }
-        if (low > high) {
+        if (!found) {
             axis->setRange(0, 100);
             continue;
         }
-        const double margin = std::max(1.0, (high - low) * 0.05);
-        axis->setRange(low - margin, high + margin);
-        axis->applyNiceNumbers();
+        const double margin = std::max(1.0, values.size() * 0.05);
+        axis->setRange(values.lower - margin, values.upper + margin);
     }
 }
 
 void Trend_win::set_paused(bool paused) {
     paused_ = paused;
-    state_->setText(paused ? QStringLiteral("Paused (click the plot to follow)")
-                           : QStringLiteral("Live (click the plot to pause)"));
+    show_state();
     if (!paused)
         redraw_now();
 }
 
-void Trend_win::zoom(double steps) {
-    const double center = right_ms_ - span_ms_ / 2;
-    span_ms_ = std::clamp(span_ms_ / std::pow(zoom_per_step, steps), shortest_span_ms, Trend_store::kept_ms);
-    if (paused_)
-        right_ms_ = center + span_ms_ / 2;
-    redraw(paused_ ? right_ms_ : static_cast<double>(QDateTime::currentMSecsSinceEpoch()));
+void Trend_win::show_state() {
+    state_->setText(paused_ ? QStringLiteral("Paused (click the plot to follow)")
+                            : QStringLiteral("Live (click the plot to pause)"));
+}
+
+std::vector<int> Trend_win::plotted_signals() const {
+    std::vector<int> plotted;
+    for (int signal = 0; signal < signal_count; ++signal) {
+        if (graph(signal) != nullptr)
+            plotted.push_back(signal);
+    }
+    return plotted;
+}
+
+void Trend_win::plot_pressed(QMouseEvent*) {
+    press_moved_view_ = false;
+}
+
+// A click that moved nothing pauses or follows; a drag has paused already.
+void Trend_win::plot_released(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (release_after_double_click_) {
+        release_after_double_click_ = false;
+        return;
+    }
+    if (!press_moved_view_)
+        set_paused(!paused_);
+}
+
+void Trend_win::plot_double_clicked() {
+    release_after_double_click_ = true;
+    set_paused(false);
+}
+
+void Trend_win::plot_moved(QMouseEvent* event) {
+    if (plot_->axisRect()->rect().contains(event->position().toPoint()))
+        show_read_out_at(ms_of(plot_->xAxis->pixelToCoord(event->position().x())));
 }
 
 QString Trend_win::read_out(double ms) const {
@@ -294,15 +442,17 @@ QString Trend_win::read_out(double ms) const {
             --at;
         }
         QString value;
-        switch (Trend_store::axis_of(signal)) {
-        case Trend_axis::temperature:
-            value = locale.toString(at->value, 'f', 1) + QStringLiteral(" \u00B0C");
-            break;
-        case Trend_axis::on_off:
+        switch (signal_catalogue()[static_cast<std::size_t>(signal)].kind) {
+        case kind_onoff:
             value = at->value != 0 ? QStringLiteral("1") : QStringLiteral("0");
             break;
-        case Trend_axis::other:
+        case kind_vent:
             value = locale.toString(at->value, 'f', 0);
+            break;
+        default:
+            value = locale.toString(at->value, 'f', 1);
+            if (is_temperature(signal))
+                value += QStringLiteral(" \u00B0C");
             break;
         }
         text += QStringLiteral("   ") + signal_name(signal) + QStringLiteral(": ") + value;
@@ -311,26 +461,74 @@ QString Trend_win::read_out(double ms) const {
 }
 
 void Trend_win::show_read_out_at(double ms) {
-    read_out_->setText(read_out(ms));
+    static_cast<Elided_label*>(read_out_)->set_full_text(read_out(ms));
+}
+
+// The port comes from the settings file: only a port's name goes into a file name.
+QString Trend_win::port_shown() const {
+    const std::string port = port_ ? port_() : std::string();
+    return is_port_name(port) ? QString::fromStdString(port) : QString();
+}
+
+QString Trend_win::proposed_image_file(const QDateTime& now) const {
+    QString name = now.toString(QStringLiteral("'ovex-trend-'yyyy-MM-dd-HHmmss"));
+    if (const QString port = port_shown(); !port.isEmpty())
+        name += QLatin1Char('-') + port;
+    return QDir(user_folder(QStandardPaths::PicturesLocation)).filePath(name + QStringLiteral(".png"));
+}
+
+QString Trend_win::image_caption() const {
+    const QCPRange shown = plot_->xAxis->range();
+    const QDateTime from = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ms_of(shown.lower)));
+    const QDateTime to = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ms_of(shown.upper)));
+    const QString day = QStringLiteral("yyyy-MM-dd ");
+    const QString time = QStringLiteral("HH:mm:ss");
+    QString caption = from.toString(day + time) + QStringLiteral(" \u2013 ") +
+                      to.toString(from.date() == to.date() ? time : day + time);
+    if (const QString port = port_shown(); !port.isEmpty())
+        caption += QStringLiteral("   ") + port;
+    return caption;
+}
+
+QImage Trend_win::image() const {
+    const QPixmap curves = plot_->toPixmap();
+    QImage picture(curves.width(), curves.height() + caption_height, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.setFont(font());
+    painter.setPen(Qt::black);
+    const QString caption = image_caption();
+    painter.drawText(QRect(8, 0, picture.width() - 16, caption_height), Qt::AlignLeft | Qt::AlignVCenter,
+                     caption);
+    painter.drawPixmap(0, caption_height, curves);
+    painter.end();
+    picture.setText(QStringLiteral("Description"), caption);
+    return picture;
 }
 
 void Trend_win::save_image_clicked() {
-    if (const std::optional<QString> file = ask_file_(*this))
+    if (const std::optional<QString> file =
+            ask_file_(*this, proposed_image_file(QDateTime::currentDateTime())))
         save_image(*file);
 }
 
 bool Trend_win::save_image(const QString& file) {
-    if (view_->grab().save(file, "PNG"))
+    if (image().save(file, "PNG"))
         return true;
     box_.show(Message_kind::error, "File write error occurred!");
     return false;
 }
 
+// Only a place or size the user gave the window is written: a first run adds nothing to the settings.
 void Trend_win::remember_geometry() {
+    const QRect placed(pos(), size());
+    if (placed == read_geometry_)
+        return;
     settings_.WriteInteger(section, "Left", x());
     settings_.WriteInteger(section, "Top", y());
     settings_.WriteInteger(section, "Width", width());
     settings_.WriteInteger(section, "Height", height());
+    read_geometry_ = placed;
 }
 
 void Trend_win::showEvent(QShowEvent* event) {

@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
         const bool trend_shot = windows.trend_win != nullptr && !trend_signals.isEmpty();
         if (trend_shot) {
             windows.SDIAppForm.trend_store.choose_from_text(trend_signals.toStdString());
-            windows.trend_win->chosen_changed();
+            windows.trend_win->show_chosen();
             windows.trend_win->show_trend();
             shots.emplace_back(QStringLiteral("trend"), windows.trend_win->widget());
         }

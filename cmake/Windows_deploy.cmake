@@ -26,12 +26,9 @@ function(ovex_compiler_runtime variable)
 endfunction()
 
 function(ovex_deploy_named_files target)
-    install(FILES $<TARGET_FILE:Qt6::Core> $<TARGET_FILE:Qt6::Gui> $<TARGET_FILE:Qt6::Widgets> DESTINATION .)
-    foreach(module Charts)
-        if(TARGET Qt6::${module})
-            install(FILES $<TARGET_FILE:Qt6::${module}> DESTINATION .)
-        endif()
-    endforeach()
+    # QCustomPlot is linked in statically; the trend window needs Qt Print Support beside it.
+    install(FILES $<TARGET_FILE:Qt6::Core> $<TARGET_FILE:Qt6::Gui> $<TARGET_FILE:Qt6::Widgets>
+                  $<TARGET_FILE:Qt6::PrintSupport> DESTINATION .)
     install(FILES $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin> DESTINATION platforms)
     if(TARGET Qt6::QWindowsVistaStylePlugin)
         install(FILES $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin> DESTINATION styles)

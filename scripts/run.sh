@@ -95,7 +95,7 @@ if [ "$status" -ne 0 ]; then
     tail -n 20 "$run_dir/miv-sim.log" >&2
     exit 1
 fi
-for shot in main terminal; do
+for shot in main terminal trend; do
     if [ ! -s "$shots/$shot.png" ]; then
         echo "No screenshot $shots/$shot.png" >&2
         exit 1
@@ -103,11 +103,7 @@ for shot in main terminal; do
 done
 echo "== the terminal connected to the simulated controller; frames it saw:"
 head -n 8 "$run_dir/miv-sim.log"
-if [ -s "$shots/trend.png" ]; then
-    echo "== screenshots: $shots/main.png $shots/terminal.png $shots/trend.png"
-else
-    echo "== screenshots: $shots/main.png $shots/terminal.png (built without Qt Charts: no trend window)"
-fi
+echo "== screenshots: $shots/main.png $shots/terminal.png $shots/trend.png"
 
 # Once more with a controller whose line hangs up a few seconds in, as an adapter pulled out: the values left
 # on screen are marked as old and the status bar says why the port stays shut.

@@ -88,7 +88,9 @@ cmake --install "$cross" --prefix "$dist" >/dev/null
 start_simulator
 make_prefix "$PWD/$cross/wine-prefix"
 printf '[com]\r\ncom=COM7\r\n' >"$dist/ovex-terminal.INI"
-run_program "$dist" program
+# The trend window plots a few of the simulator's signals before its picture is taken.
+run_program "$dist" program OVEX_TREND_SIGNALS=5,6,1,59,3,61,43,42 OVEX_TREND_SECONDS=20
+[ -s "$shots/program/trend.png" ] || { echo "no screenshot $shots/program/trend.png" >&2; exit 1; }
 expect_in "$dist/ovex-terminal.INI" "[main_win]" "the window positions written at exit"
 expect_in "$dist/ovex-terminal.INI" "com=COM7" "the port it was started with"
 

@@ -1,5 +1,7 @@
 #include "signals/Signal_catalogue.h"
 
+#include "signals/T_signal.h"
+
 namespace ovex {
 
 namespace {
@@ -117,6 +119,14 @@ const std::array<Signal_entry, signal_count>& signal_catalogue() {
 
 bool is_spare_slot(const Signal_entry& entry) {
     return entry.czech.starts_with('-');
+}
+
+bool is_temperature(int signal) {
+    if (signal < 0 || signal >= signal_count)
+        return false;
+    const Signal_entry& entry = catalogue[static_cast<std::size_t>(signal)];
+    return entry.kind == kind_tepl && !is_spare_slot(entry) &&
+           (entry.czech.starts_with("TEPLOTA") || entry.german.find("TEMPERATUR") != std::string_view::npos);
 }
 
 int block_first(int block) {

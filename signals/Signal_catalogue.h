@@ -21,6 +21,12 @@ const std::array<Signal_entry, signal_count>& signal_catalogue();
 // A spare slot gets no row on screen and is never refreshed (signal 79 still carries the scheme number).
 bool is_spare_slot(const Signal_entry& entry);
 
+// A signal of the temperature kind whose names call it a temperature (Czech "TEPLOTA ...", German
+// "... TEMPERATUR"): its tenths are degrees Celsius. The other signals of that kind carry tenths of something
+// else (a zone's program, the blocking time left, the solar consumer, a blocking limit), so no unit is
+// claimed for them.
+bool is_temperature(int signal);
+
 // The set travels in two blocks: 1 holds signals 0-58, 2 holds 59-99. Any other block number has no records.
 int block_first(int block);
 int block_count(int block);

@@ -8,21 +8,23 @@ Signal_recorder::~Signal_recorder() {
     stop();
 }
 
-bool Signal_recorder::start(const std::string& path, bool german, Clock::time_point now) {
+bool Signal_recorder::start(const std::string& path, bool german, Csv_style style, Clock::time_point now) {
     stop();
     path_ = path;
     rows_ = 0;
+    german_ = german;
+    style_ = style;
     file_ = std::fopen(path.c_str(), "wb");
     if (file_ == nullptr)
         return false;
-    waiting_ = std::string(csv_signature) + csv_header(german);
+    waiting_ = std::string(csv_signature) + csv_header(german, style);
     return write_out(now);
 }
 
 bool Signal_recorder::record(std::string_view time_stamp, const T_signaly& set, Clock::time_point now) {
     if (file_ == nullptr)
         return false;
-    waiting_ += csv_row(time_stamp, set);
+    waiting_ += csv_row(time_stamp, set, german_, style_);
     ++rows_;
     if (now - last_write_ < flush_every)
         return true;

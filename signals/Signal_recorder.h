@@ -1,5 +1,6 @@
 #pragma once
 
+#include "signals/Signal_csv.h"
 #include "signals/T_signaly.h"
 
 #include <chrono>
@@ -22,9 +23,10 @@ public:
     Signal_recorder(const Signal_recorder&) = delete;
     Signal_recorder& operator=(const Signal_recorder&) = delete;
 
-    // Creates (or empties) the file and writes the signature and the header at once. False, not recording,
-    // when the file cannot be created or written. A recording already running is ended first.
-    bool start(const std::string& path, bool german, Clock::time_point now);
+    // Creates (or empties) the file and writes the signature and the header at once; the rows follow in the
+    // same language and style. False, not recording, when the file cannot be created or written. A recording
+    // already running is ended first.
+    bool start(const std::string& path, bool german, Csv_style style, Clock::time_point now);
     // One row; written out once a second has passed since the last write. False when a write failed: the
     // recording has ended then.
     bool record(std::string_view time_stamp, const T_signaly& set, Clock::time_point now);
@@ -43,6 +45,8 @@ private:
     std::FILE* file_ = nullptr;
     std::string path_;
     std::string waiting_;
+    bool german_ = true;
+    Csv_style style_ = csv_semicolons;
     Clock::time_point last_write_{};
     std::size_t rows_ = 0;
 };

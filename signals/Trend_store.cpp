@@ -99,9 +99,9 @@ const std::deque<Trend_point>& Trend_store::points(int signal) const {
 }
 
 Trend_axis Trend_store::axis_of(int signal) {
-    switch (signal_catalogue().at(static_cast<std::size_t>(signal)).kind) {
-    case kind_tepl:
+    if (is_temperature(signal))
         return Trend_axis::temperature;
+    switch (signal_catalogue().at(static_cast<std::size_t>(signal)).kind) {
     case kind_onoff:
         return Trend_axis::on_off;
     default:

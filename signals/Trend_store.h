@@ -17,7 +17,8 @@ struct Trend_point {
     double value = 0;
 };
 
-// How a signal is plotted: on the temperature axis, as on/off steps, or on the axis for other values.
+// How a signal is plotted: on the temperature axis (degrees), as on/off steps, or on the axis for other
+// values (a valve, or tenths that are not degrees).
 enum class Trend_axis { temperature, on_off, other };
 
 // The signals chosen for the trend and the last hour of each, bounded: at two blocks a second an hour is

@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
                                              });
     ovex::Trend_view* trend = program.windows.trend_win.get();
     if (trend == nullptr) {
-        std::fprintf(stderr, "trend_tick_bench: built without Qt Charts, no trend window\n");
+        std::fprintf(stderr, "trend_tick_bench: no trend window\n");
         return 1;
     }
     const std::vector<int> chosen = program.form.trend_store.chosen_signals();

@@ -6,7 +6,7 @@ ovex_packages=(
     srecord binutils
     clang-format
     clang-14 libclang-rt-14-dev
-    qt6-base-dev qt6-charts-dev qt6-qpa-plugins libgl-dev xvfb xauth openbox
+    qt6-base-dev libqcustomplot-dev qt6-qpa-plugins libgl-dev xvfb xauth openbox
     fonts-wine fonts-liberation
 )
 
