@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -146,24 +147,33 @@ TEST_F(Program_on_windows_com7, FirmwareIsWrittenThenVerifiesWithoutAMessage) {
     EXPECT_TRUE(box.shown.empty()) << "the controller holds the file";
 }
 
-TEST_F(Program_on_windows_com7, TheConfigurationIsReadSavedLoadedAndWrittenBack) {
+TEST_F(Program_on_windows_com7, TheConfigurationIsSavedLoadedWrittenAndReadBack) {
     ASSERT_TRUE(tick_until([&] { return connected(); })) << qPrintable(status());
-    run_command(form().config_cti_miv);
-    ASSERT_TRUE(box.shown.empty());
-    const Bytes read = image_bytes(0x5000, 0x4000);
+    // A configuration of the program's own: the simulated controller starts erased, and an erased window is
+    // never written to a controller.
+    Bytes known(0x4000);
+    for (std::size_t i = 0; i < known.size(); ++i)
+        known[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    std::copy(known.begin(), known.end(), globals->flash.at(0x5000));
 
-    chosen_file = QString::fromStdString((dir / "read.miv1").string());
+    chosen_file = QString::fromStdString((dir / "known.miv1").string());
     QTest::mouseClick(form().config_pis_soubor, Qt::LeftButton);
-    const std::string saved = read_file(dir / "read.miv1");
+    const std::string saved = read_file(dir / "known.miv1");
     ASSERT_FALSE(saved.empty());
     EXPECT_EQ(saved.front(), 'S') << "an S-record file: " << saved.substr(0, 40);
     EXPECT_NE(saved.find("\r\n"), std::string::npos) << "CR LF line ends";
 
     // Loading clears the image first, so the bytes come back from the file alone.
+    globals->flash.clear();
     QTest::mouseClick(form().config_cti_soubor, Qt::LeftButton);
-    EXPECT_EQ(image_bytes(0x5000, 0x4000), read);
+    EXPECT_EQ(image_bytes(0x5000, 0x4000), known);
     run_command(form().config_pis_miv);
     EXPECT_TRUE(box.shown.empty());
+
+    globals->flash.clear();
+    run_command(form().config_cti_miv);
+    ASSERT_TRUE(box.shown.empty());
+    EXPECT_EQ(image_bytes(0x5000, 0x4000), known) << "what the controller holds after the write";
 }
 
 } // namespace
