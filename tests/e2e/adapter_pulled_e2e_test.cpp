@@ -161,7 +161,9 @@ protected:
 
 // The block sent again while the adapter was out was taken by the port (frames are sent and forgotten) but
 // never written; the write was reported as failed, so it must never reach the controller later: the next
-// connection starts with the link's own echo request, and no firmware block comes at all.
+// connection opens with the link's own echo request, and no firmware block comes at all. A signal poll may
+// come first: the port opens in the link step and a poll due in that same tick goes out before the echo,
+// which waits for the next tick's link step.
 TEST_F(Adapter_pulled_recorded, AfterAFailedFirmwareWriteTheNextConnectionSendsNoLeftOverBlock) {
     const Bytes firmware = firmware_bytes(0x20000, 7);
     start_write_and_wait_until(firmware, 0x2000);
@@ -175,8 +177,10 @@ TEST_F(Adapter_pulled_recorded, AfterAFailedFirmwareWriteTheNextConnectionSendsN
     ASSERT_TRUE(tick_until([&] { return connected(); }, 300)) << qPrintable(status());
     run_ticks(60);
     const std::vector<std::string> after = frames_taken();
-    ASSERT_FALSE(after.empty());
-    EXPECT_EQ(after.front(), "P_ECHO");
+    const auto echo = std::find(after.begin(), after.end(), "P_ECHO");
+    ASSERT_NE(echo, after.end()) << "the link asks for the controller's echo";
+    for (auto frame = after.begin(); frame != echo; ++frame)
+        EXPECT_TRUE(*frame == "signals 1 read" || *frame == "signals 2 read") << *frame << " before the echo";
     EXPECT_EQ(std::count(after.begin(), after.end(), "P_BOOTLOADER_WRITE"), 0)
         << "first frames: "
         << testing::PrintToString(std::vector<std::string>(
