@@ -38,7 +38,7 @@ constexpr std::array<Qt::PenStyle, 5> dashes{Qt::SolidLine, Qt::DashLine, Qt::Do
                                              Qt::DashDotDotLine};
 
 QPen pen_of_slot(int slot) {
-    QPen pen(QColor(palette[static_cast<std::size_t>(slot % Trend_win::colours)]));
+    QPen pen{QColor(palette[static_cast<std::size_t>(slot % Trend_win::colours)])};
     pen.setWidthF(1.5);
     pen.setStyle(dashes[static_cast<std::size_t>(slot / Trend_win::colours) % dashes.size()]);
     return pen;
