@@ -65,7 +65,8 @@ TEST(Message_box, a_settings_file_that_cannot_be_written_at_the_end_is_told_in_a
         box.accept();
     });
     Settings_place place;
-    place.file = dir / "gone" / "Jiří" / "ovex-terminal.INI";
+    // Named as UTF-8: on Windows a plain narrow name is read in the ANSI code page.
+    place.file = dir / "gone" / std::filesystem::path(u8"Jiří") / "ovex-terminal.INI";
     place.fallback = dir / "config" / "ovex-terminal.INI";
     place.beside_program = true;
     testing::internal::CaptureStderr();
