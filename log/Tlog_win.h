@@ -81,8 +81,8 @@ public:
     using Folder_opener = std::function<bool(const QString&)>;
     void set_folder_opener(Folder_opener opener) { open_folder_ = std::move(opener); }
 
-    // Where log files go, in order of preference: "logs" beside the settings file, then the user's data
-    // folder.
+    // Where log files go, in order of preference, as the settings give them: "logs" beside a settings file
+    // beside the program, then the user's log folder.
     std::vector<std::filesystem::path> log_folders() const;
     // The folder the log files are in now, or would go to; empty when none can be made.
     std::filesystem::path log_folder() const;
