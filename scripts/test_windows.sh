@@ -9,6 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/packages.sh
+source scripts/lib/wine_prefix.sh
 
 native=${1:-build}
 cross=build-win
@@ -73,9 +74,8 @@ fi
 timeout 60 wineserver -w || true
 # One server for the whole run: one that ends between two test programs can drop the next one's connection.
 wineserver -p || true
-# Wine has no Courier New of its own; the metric-compatible face stands in, as on a Linux desktop.
-wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "Courier New" /t REG_SZ /d "Liberation Mono" /f \
-    >/dev/null 2>&1 || true
+# The faces Windows has: the window tests measure text with them and the screenshots show them.
+ovex_wine_fonts
 # Wine names Unix files in the Unix locale's encoding: the Czech code page runs need that locale to exist, or
 # a folder such as "Jiří" cannot be reached at all.
 if ! locale -a 2>/dev/null | grep -qix 'cs_CZ.utf8'; then

@@ -8,6 +8,7 @@
 # Called by scripts/test_windows.sh when Qt for Windows is built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/wine_prefix.sh
 
 cross=$1
 sim=$2
@@ -57,6 +58,7 @@ make_prefix() {
         timeout 300 wineboot --init >/dev/null 2>&1 || { echo "wineboot failed for $WINEPREFIX" >&2; return 1; }
         timeout 60 wineserver -w || true
     fi
+    ovex_wine_fonts
     ln -sfn "$ports/COM7" "$WINEPREFIX/dosdevices/com7"
 }
 
