@@ -81,7 +81,8 @@ private:
 class Resources {
 public:
     explicit Resources(const std::wstring& file)
-        : module_(LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)) {}
+        : module_(LoadLibraryExW(file.c_str(), nullptr,
+                                 LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)) {}
     ~Resources() {
         if (module_ != nullptr)
             FreeLibrary(module_);
@@ -128,8 +129,8 @@ TEST(Program_resources, each_program_carries_the_version_its_description_its_ico
         EXPECT_EQ(info.text(L"ProductVersion"), version);
         EXPECT_EQ(info.text(L"FileVersion"), version);
         EXPECT_EQ(info.text(L"FileDescription").rfind(program.description_start, 0), 0u)
-            << "description: " << std::string(info.text(L"FileDescription").begin(),
-                                              info.text(L"FileDescription").end());
+            << "description: "
+            << std::string(info.text(L"FileDescription").begin(), info.text(L"FileDescription").end());
         // The numeric version that the system compares is the same one, padded to four numbers.
         EXPECT_EQ(info.fixed_version().rfind(version + L".", 0), 0u);
 
