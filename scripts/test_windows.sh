@@ -92,7 +92,12 @@ ln -sfn "$ports/COM7" "$WINEPREFIX/dosdevices/com7"
 echo "-- Wine prefix ready after $((SECONDS - started)) s"
 
 # Bounded twice over: each test program, and the whole run, should Wine itself stop answering.
-timeout --kill-after=10 900 ctest --test-dir "$cross" -L win --output-on-failure --timeout 240 --parallel "$(nproc)"
+timeout --kill-after=10 900 ctest --test-dir "$cross" -L win -LE display --output-on-failure --timeout 240 \
+    --parallel "$(nproc)"
+# Tests on the windows platform, each on a virtual display of its own, under a server they start: the desktop
+# of the one above has no display, where the windows platform never shows a window.
+cleanup
+timeout --kill-after=10 300 ctest --test-dir "$cross" -L display --output-on-failure --timeout 240
 echo "-- Windows tests under Wine done after $((SECONDS - started)) s"
 if [ -f "$qt_windows/.ovex-complete" ]; then
     cleanup
