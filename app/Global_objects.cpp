@@ -13,13 +13,20 @@ Port_watcher_end::~Port_watcher_end() {
 // The settings store lives in the service object, built after the link; the link gets it once it exists.
 Global_objects::Global_objects()
     : link(link_port, trace, counter), flash(box), service(link, flash, transfer) {
-    link.bind_settings(service.ini);
-    transfer.bind(&flash_transfer);
-    flash_transfer.set_text_pane(&notes);
+    bind();
 }
 
-Global_objects::Global_objects(std::string settings_path)
+Global_objects::Global_objects(std::filesystem::path settings_path)
     : link(link_port, trace, counter), flash(box), service(link, flash, transfer, std::move(settings_path)) {
+    bind();
+}
+
+Global_objects::Global_objects(Settings_place settings)
+    : link(link_port, trace, counter), flash(box), service(link, flash, transfer, std::move(settings)) {
+    bind();
+}
+
+void Global_objects::bind() {
     link.bind_settings(service.ini);
     transfer.bind(&flash_transfer);
     flash_transfer.set_text_pane(&notes);

@@ -9,7 +9,7 @@
 #include "link/komunikace.h"
 #include "serial/serial.h"
 
-#include <string>
+#include <filesystem>
 
 namespace ovex {
 
@@ -33,9 +33,11 @@ private:
 // The relays come before them all: the core is handed those, and the program points them at the windows.
 class Global_objects {
 public:
-    // Settings beside the program.
+    // The program's settings file, as the settings rule finds it.
     Global_objects();
-    explicit Global_objects(std::string settings_path);
+    // Settings in that file, its logs beside it.
+    explicit Global_objects(std::filesystem::path settings_path);
+    explicit Global_objects(Settings_place settings);
     Global_objects(const Global_objects&) = delete;
     Global_objects& operator=(const Global_objects&) = delete;
 
@@ -58,6 +60,9 @@ public:
     Link_transfer transfer_link{link};
     Flash_transfer flash_transfer{flash, transfer_link, progress, box};
     Rudi1zed service;
+
+private:
+    void bind();
 };
 
 } // namespace ovex

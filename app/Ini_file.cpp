@@ -1,18 +1,16 @@
 #include "app/Ini_file.h"
 
 #include "app/Ini_number.h"
-#include "app/Settings_location.h"
-#include "app/program_path.h"
-#include "signals/Local_path.h"
+#include "signals/File_names.h"
 #include "signals/Safe_file.h"
 
 // Debian ships the store's template bodies behind this switch; one translation unit instantiates them.
 #define SI_IMPLEMENTATION
-#include "signals/Local_path.h"
 #include <SimpleIni.h>
 #include <cstdio>
 
 #include <filesystem>
+#include <system_error>
 #include <utility>
 
 namespace ovex {
@@ -28,15 +26,15 @@ namespace {
 
 enum class File_read { missing, read, failed };
 
-File_read read_whole_file(const std::string& path, std::string& content) {
+File_read read_whole_file(const std::filesystem::path& path, std::string& content) {
     std::error_code error;
-    const auto status = std::filesystem::status(local_path(path), error);
+    const auto status = std::filesystem::status(path, error);
     if (status.type() == std::filesystem::file_type::not_found)
         return File_read::missing;
     if (error || status.type() != std::filesystem::file_type::regular)
         return File_read::failed;
 
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = open_file(path, "rb");
     if (file == nullptr)
         return File_read::failed;
     char chunk[4096];
@@ -58,27 +56,38 @@ void keep_leading_signature(std::string& content) {
     content.swap(text);
 }
 
-void report(const char* what, const std::string& path) {
-    std::fprintf(stderr, "OVEX terminal: %s %s\n", what, path.c_str());
+void report(const char* what, const std::filesystem::path& path) {
+    std::fprintf(stderr, "OVEX terminal: %s %s\n", what, utf8_text(path).c_str());
 }
 
 } // namespace
 
-Tini_file::Tini_file() : Tini_file(settings_location(program_path(), user_config_folder())) {}
+Tini_file::Tini_file()
+    : Tini_file(find_settings(system_settings_environment(), Settings_access::read_write),
+                Settings_access::read_write) {}
 
-Tini_file::Tini_file(std::string path) : path_(std::move(path)) {
+Tini_file::Tini_file(std::filesystem::path file)
+    : Tini_file(settings_at(file), Settings_access::read_write) {}
+
+Tini_file::Tini_file(Settings_place place, Settings_access access)
+    : path_(std::move(place.file)), fallback_(std::move(place.fallback)),
+      log_folders_(std::move(place.log_folders)), beside_program_(place.beside_program),
+      read_only_(access == Settings_access::read_only) {
     try {
+        auto ini = std::make_unique<Ini>();
+        std::string defaults;
+        // Defaults that cannot be read give none; the file itself is what must not be lost.
+        if (!path_.empty() && !place.defaults.empty() &&
+            read_whole_file(place.defaults, defaults) == File_read::read)
+            ini->data.LoadData(defaults);
         std::string content;
         const File_read read = path_.empty() ? File_read::failed : read_whole_file(path_, content);
-        if (read != File_read::failed) {
-            auto ini = std::make_unique<Ini>();
-            if (ini->data.LoadData(content) >= 0)
-                ini_ = std::move(ini);
-        }
+        if (read != File_read::failed && ini->data.LoadData(content) >= 0)
+            ini_ = std::move(ini);
     } catch (...) {
         ini_.reset();
     }
-    if (!ini_)
+    if (!ini_ && !read_only_)
         report("cannot read the settings file, defaults used and nothing saved:", path_);
     level_ = ReadInteger("main_win", "level", 5);
 }
@@ -131,22 +140,50 @@ void Tini_file::WriteBool(const std::string& section, const std::string& key, bo
 }
 
 bool Tini_file::UpdateFile() {
-    if (!ini_)
+    if (!ini_ || read_only_)
         return false;
+    std::string content;
+    bool built = false;
     try {
-        std::string content;
-        if (ini_->data.Save(content) >= 0) {
+        built = ini_->data.Save(content) >= 0;
+        if (built)
             keep_leading_signature(content);
-            if (write_file_atomically(path_, content))
-                return true;
-        }
     } catch (...) {
         // Out of memory while building the text: reported below like any failed write.
+        built = false;
     }
+    // The user's own folder is made at start; one removed during the run is made again.
+    if (built && !beside_program_) {
+        std::error_code ignored;
+        std::filesystem::create_directories(path_.parent_path(), ignored);
+    }
+    if (built && write_file_atomically(path_, content))
+        return true;
     report("cannot write the settings file", path_);
-    if (write_failure_report_ != nullptr)
-        write_failure_report_(path_);
-    return false;
+    Settings_write_failure failure{path_, {}};
+    if (built && write_to_fallback(content))
+        failure.saved_to = path_;
+    if (write_failure_report_)
+        write_failure_report_(failure);
+    return !failure.saved_to.empty();
+}
+
+// The user's own file takes over: the next start finds the file beside the program unwritable and reads
+// this one.
+bool Tini_file::write_to_fallback(const std::string& content) {
+    if (fallback_.empty())
+        return false;
+    std::error_code ignored;
+    std::filesystem::create_directories(fallback_.parent_path(), ignored);
+    if (!write_file_atomically(fallback_, content)) {
+        report("cannot write the settings file", fallback_);
+        return false;
+    }
+    report("settings saved in", fallback_);
+    path_ = std::move(fallback_);
+    fallback_.clear();
+    beside_program_ = false;
+    return true;
 }
 
 } // namespace ovex

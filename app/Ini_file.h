@@ -1,13 +1,24 @@
 #pragma once
 
+#include "app/Settings_location.h"
 #include "link/Link_settings.h"
 #include "log/Log_settings.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ovex {
+
+// What the store tells when it could not write its file: the file, and where the settings went instead
+// (empty when nowhere).
+struct Settings_write_failure {
+    std::filesystem::path file;
+    std::filesystem::path saved_to;
+};
 
 // The settings store: the whole INI file in memory, read once at construction and written back once when the
 // store ends. Section and key names match without regard to letter case; values are the file's bytes, in the
@@ -15,13 +26,16 @@ namespace ovex {
 //
 // A missing file gives an empty store that is created at the end. A file that exists but cannot be read
 // leaves the store without its contents: every read gives the caller's default, writes are dropped, and
-// nothing is written back, so a file we could not read is never overwritten.
+// nothing is written back, so a file we could not read is never overwritten. Defaults (an unwritable file
+// beside the program) are read first, and the file's own values replace theirs.
 class Tini_file : public Link_settings, public Log_settings {
 public:
-    // The file beside the program (its path with the extension ".INI"), or the user's own one where the
-    // program's folder cannot take it (settings_location).
+    // The program's settings file as the settings rule finds it (find_settings).
     Tini_file();
-    explicit Tini_file(std::string path);
+    // A store on file, its logs beside it (settings_at).
+    explicit Tini_file(std::filesystem::path file);
+    // A read-only store never writes its file.
+    Tini_file(Settings_place place, Settings_access access);
     // Writes the stored level back, then the whole file.
     ~Tini_file();
     Tini_file(const Tini_file&) = delete;
@@ -39,27 +53,37 @@ public:
     void WriteBool(const std::string& section, const std::string& key, bool value) override;
 
     // Replaces the file with the whole store through a temporary file, so a failed write leaves the old file
-    // whole. A failure is told on standard error and to the failure report, and the program goes on. False
-    // when nothing was written.
+    // whole. When that fails for a file beside the program, the store is written to the user's own file,
+    // which it keeps from then on. A failure is told on standard error and to the failure report, and the
+    // program goes on. False when the settings were written nowhere.
     bool UpdateFile();
 
-    // Told the file's path whenever a write of a loaded store fails, the last one at the store's end too; a
-    // program without standard error shows it from here.
-    using Write_failure_report = void (*)(const std::string& path);
-    void on_write_failure(Write_failure_report report) { write_failure_report_ = report; }
+    // Told whenever a write of a loaded store fails, the last one at the store's end too; the program shows
+    // it in a box.
+    using Write_failure_report = std::function<void(const Settings_write_failure&)>;
+    void on_write_failure(Write_failure_report report) { write_failure_report_ = std::move(report); }
 
     // main_win/level as read at start (default 5); nothing changes it.
     std::int32_t level() const { return level_; }
     bool loaded() const { return ini_ != nullptr; }
-    const std::string& path() const override { return path_; }
+    const std::filesystem::path& path() const { return path_; }
+    // The file lies beside the program, or where the caller put it; false for the user's own file.
+    bool beside_program() const { return beside_program_; }
+    std::vector<std::filesystem::path> log_folders() const override { return log_folders_; }
 
 private:
     struct Ini;
 
-    std::string path_;
+    bool write_to_fallback(const std::string& content);
+
+    std::filesystem::path path_;
+    std::filesystem::path fallback_;
+    std::vector<std::filesystem::path> log_folders_;
+    bool beside_program_ = false;
+    bool read_only_ = false;
     std::unique_ptr<Ini> ini_;
     std::int32_t level_ = 5;
-    Write_failure_report write_failure_report_ = nullptr;
+    Write_failure_report write_failure_report_;
 };
 
 } // namespace ovex

@@ -35,10 +35,9 @@ void Qt_message_box::show(Message_kind kind, const std::string& text) {
 
 void Qt_message_box::show_with_detail(Message_kind kind, const std::string& text, const std::string& detail) {
     const QMessageBox::Icon icon = kind == Message_kind::error ? QMessageBox::Critical : QMessageBox::NoIcon;
-    QMessageBox box(icon, QApplication::applicationName(), QString::fromLocal8Bit(text), QMessageBox::Ok,
-                    parent_);
+    QMessageBox box(icon, QApplication::applicationName(), QString::fromUtf8(text), QMessageBox::Ok, parent_);
     if (!detail.empty())
-        box.setInformativeText(QString::fromLocal8Bit(detail));
+        box.setInformativeText(QString::fromUtf8(detail));
     make_room_for_title(box);
     box.exec();
 }

@@ -13,8 +13,13 @@ constexpr std::uint32_t line_rate = 115200;
 Rudi1zed::Rudi1zed(komunikace& link, T_flash& flash, Block_transfer& transfer)
     : link_(link), flash_(flash), transfer_(transfer) {}
 
-Rudi1zed::Rudi1zed(komunikace& link, T_flash& flash, Block_transfer& transfer, std::string settings_path)
+Rudi1zed::Rudi1zed(komunikace& link, T_flash& flash, Block_transfer& transfer,
+                   std::filesystem::path settings_path)
     : ini(std::move(settings_path)), link_(link), flash_(flash), transfer_(transfer) {}
+
+Rudi1zed::Rudi1zed(komunikace& link, T_flash& flash, Block_transfer& transfer, Settings_place settings)
+    : ini(std::move(settings), Settings_access::read_write), link_(link), flash_(flash), transfer_(transfer) {
+}
 
 bool Rudi1zed::tick() {
     return link_tick(link_, transfer_);
@@ -80,11 +85,11 @@ void Rudi1zed::set_protocol2(bool on) {
     link_.set_protocol2(on ? 1 : 0);
 }
 
-bool Rudi1zed::load_file(const std::string& file_name, const T_segment& windows) {
+bool Rudi1zed::load_file(const std::filesystem::path& file_name, const T_segment& windows) {
     return flash_.load_file(file_name, windows);
 }
 
-bool Rudi1zed::save_file(const std::string& file_name, const T_segment& windows) const {
+bool Rudi1zed::save_file(const std::filesystem::path& file_name, const T_segment& windows) const {
     return flash_.save_file(file_name, windows);
 }
 
@@ -96,7 +101,7 @@ void Rudi1zed::clear() {
     flash_.clear();
 }
 
-Window_load Rudi1zed::load_window(const std::string& file_name, const T_segment& window) {
+Window_load Rudi1zed::load_window(const std::filesystem::path& file_name, const T_segment& window) {
     return ovex::load_window(flash_, file_name, window);
 }
 

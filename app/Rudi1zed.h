@@ -10,6 +10,7 @@
 #include "serial/List_control.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace ovex {
@@ -18,9 +19,11 @@ namespace ovex {
 // settings store: built with the object (the file is read) and ended with it (the file is written).
 class Rudi1zed {
 public:
-    // Settings beside the program.
+    // The program's settings file, as the settings rule finds it.
     Rudi1zed(komunikace& link, T_flash& flash, Block_transfer& transfer);
-    Rudi1zed(komunikace& link, T_flash& flash, Block_transfer& transfer, std::string settings_path);
+    // Settings in that file, its logs beside it.
+    Rudi1zed(komunikace& link, T_flash& flash, Block_transfer& transfer, std::filesystem::path settings_path);
+    Rudi1zed(komunikace& link, T_flash& flash, Block_transfer& transfer, Settings_place settings);
     Rudi1zed(const Rudi1zed&) = delete;
     Rudi1zed& operator=(const Rudi1zed&) = delete;
 
@@ -45,12 +48,12 @@ public:
     void set_protocol2(bool on);
 
     // The memory image.
-    bool load_file(const std::string& file_name, const T_segment& windows);
-    bool save_file(const std::string& file_name, const T_segment& windows) const;
+    bool load_file(const std::filesystem::path& file_name, const T_segment& windows);
+    bool save_file(const std::filesystem::path& file_name, const T_segment& windows) const;
     std::uint32_t used_end(std::uint32_t minimum) const;
     void clear();
     // The rules the window shares with ovex-flash (flash/Memory_windows.h).
-    Window_load load_window(const std::string& file_name, const T_segment& window);
+    Window_load load_window(const std::filesystem::path& file_name, const T_segment& window);
     bool window_has_data(const T_segment& window) const;
     T_segment firmware_window() const;
     // Transfers between the image and the controller; they run on the following ticks.

@@ -1,4 +1,5 @@
 #include "app/SDIMAIN.h"
+#include "signals/Qt_file_name.h"
 
 #include "app/Dialog_filter.h"
 #include "flash/Memory_windows.h"
@@ -10,7 +11,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
-#include <QFile>
 #include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
@@ -110,6 +110,7 @@ TSDIAppForm::TSDIAppForm(Rudi1zed& service, Signal_service& signal_service, Mess
     Timer1.start();
 
     FormCreate();
+    show_settings_place();
 }
 
 TSDIAppForm::~TSDIAppForm() = default;
@@ -340,8 +341,7 @@ void TSDIAppForm::config_cti_souborClick() {
     if (!file)
         return;
     begin_command(nullptr);
-    const Window_load result =
-        service_.load_window(QFile::encodeName(*file).toStdString(), configuration_window);
+    const Window_load result = service_.load_window(path_of(*file), configuration_window);
     record_file("Configuration load", *file, result == Window_load::loaded);
     if (result == Window_load::no_data) {
         tell_no_data("No configuration in ", *file, configuration_window,
@@ -363,7 +363,7 @@ void TSDIAppForm::config_pis_souborClick() {
         return;
     begin_command(nullptr);
     // Saving used to fail without a word; the user has to know the file is not there.
-    const bool saved = service_.save_file(QFile::encodeName(*file).toStdString(), configuration_window);
+    const bool saved = service_.save_file(path_of(*file), configuration_window);
     record_file("Configuration save", *file, saved);
     if (!saved)
         box_.show(Message_kind::error, "File write error occurred!");

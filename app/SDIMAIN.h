@@ -133,6 +133,9 @@ public:
     QPushButton* sensor_detection_int2;
     QPushButton* sensor_detection_ext;
     QStatusBar* StatusBar;
+    // How long the status bar says, at start, where the settings are when they are not beside the program;
+    // a hint replaces it sooner.
+    static constexpr int settings_note_ms = 10000;
     // Beside the hints in the status bar, empty and hidden until they have something to say: how the last
     // transfer ended (kept until the next command) and how long no signal data has come.
     QLabel* transfer_message;
@@ -209,6 +212,7 @@ private:
     void nemecke_textyClick();
 
     // The port's news and the session record (SDIMAIN_record.cpp).
+    void show_settings_place();
     void build_port_message();
     void follow_port();
     void record(const std::string& line);
@@ -290,6 +294,7 @@ private:
     };
     Transfer_status transfer_status_{*this};
     const char* transfer_subject_ = nullptr;
+    QString settings_note_;
     // The file the image was last loaded from, which a transfer then moves; empty when none.
     QString image_file_;
     Program_notes* notes_ = nullptr;

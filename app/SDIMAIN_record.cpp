@@ -2,6 +2,7 @@
 // the session record of the port and of every transfer and configuration file, for the log file.
 #include "app/SDIMAIN.h"
 #include "flash/Transfer_record.h"
+#include "signals/Qt_file_name.h"
 
 #include <QDir>
 #include <QLabel>
@@ -21,6 +22,16 @@ std::string utf8_file_name(const QString& file) {
 }
 
 } // namespace
+
+// Once, in the status bar's own place for passing messages, so that a hint or a transfer's message takes
+// it over.
+void TSDIAppForm::show_settings_place() {
+    if (service_.ini.beside_program() || service_.ini.path().empty())
+        return;
+    settings_note_ =
+        QStringLiteral("Settings: ") + QDir::toNativeSeparators(qt_file_name(service_.ini.path()));
+    StatusBar->showMessage(settings_note_, settings_note_ms);
+}
 
 void TSDIAppForm::build_port_message() {
     port_message = new QLabel(StatusBar);

@@ -2,9 +2,9 @@
 // that say how they ended.
 #include "app/SDIMAIN.h"
 #include "flash/Memory_windows.h"
+#include "signals/Qt_file_name.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -36,7 +36,7 @@ std::string range_text(const T_segment& window) {
 }
 
 std::string file_name_text(const QString& file) {
-    return QDir::toNativeSeparators(file).toLocal8Bit().toStdString();
+    return QDir::toNativeSeparators(file).toUtf8().toStdString();
 }
 
 } // namespace
@@ -65,7 +65,7 @@ void TSDIAppForm::wr_firmware_btnClick() {
         return;
     if (const std::optional<QString> file = run_dialog_(*OpenDialog)) {
         begin_command(firmware);
-        switch (service_.load_window(QFile::encodeName(*file).toStdString(), firmware_area)) {
+        switch (service_.load_window(path_of(*file), firmware_area)) {
         case Window_load::loaded:
             image_file_ = *file;
             service_.mcu_write(service_.firmware_window());
@@ -92,7 +92,7 @@ void TSDIAppForm::verifi_firmware_btnClick() {
         begin_command(firmware);
         service_.clear();
         image_file_ = *file;
-        if (!service_.load_file(QFile::encodeName(*file).toStdString(), firmware_area))
+        if (!service_.load_file(path_of(*file), firmware_area))
             record_file("Firmware load", *file, false);
         service_.mcu_verify(service_.firmware_window());
     }
@@ -120,8 +120,8 @@ void TSDIAppForm::config_pis_mivClick() {
     // After a firmware load the image holds nothing here: written, it would erase the controller's
     // configuration.
     if (!service_.window_has_data(configuration_window)) {
-        const std::string read_command = config_cti_miv->text().toLocal8Bit().toStdString();
-        const std::string load_command = config_cti_soubor->text().toLocal8Bit().toStdString();
+        const std::string read_command = config_cti_miv->text().toStdString();
+        const std::string load_command = config_cti_soubor->text().toStdString();
         box_.show_with_detail(Message_kind::error,
                               "No configuration to write: the image holds no data for " +
                                   range_text(configuration_window) + ".",
@@ -143,6 +143,9 @@ void TSDIAppForm::begin_command(const char* subject) {
 void TSDIAppForm::show_transfer_end(const Transfer_outcome& outcome) {
     const char* subject = transfer_subject_ != nullptr ? transfer_subject_ : memory;
     transfer_subject_ = nullptr;
+    // A passing message covers this one; the settings' place has been read by now.
+    if (!settings_note_.isEmpty() && StatusBar->currentMessage() == settings_note_)
+        StatusBar->clearMessage();
     set_message(transfer_message, QString::fromUtf8(status_message(outcome, subject)));
     record_transfer(outcome, subject);
 }

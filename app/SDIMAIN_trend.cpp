@@ -4,6 +4,7 @@
 
 #include "app/Trend_view.h"
 #include "app/User_folder.h"
+#include "signals/Qt_file_name.h"
 #include "signals/Signal_catalogue.h"
 #include "signals/TconfEdit.h"
 
@@ -11,7 +12,6 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -120,10 +120,9 @@ void TSDIAppForm::start_recording() {
     // Semicolons and decimal commas, as Czech and German spreadsheets read them, unless the settings name
     // the English style.
     const Csv_style style = csv_style_named(service_.ini.ReadString("record", "separator", ""));
-    if (!recorder.start(QFile::encodeName(*file).toStdString(), german_, style,
-                        Signal_recorder::Clock::now())) {
+    if (!recorder.start(path_of(*file), german_, style, Signal_recorder::Clock::now())) {
         box_.show(Message_kind::error,
-                  ("Cannot write " + QDir::toNativeSeparators(*file) + "!").toLocal8Bit().toStdString());
+                  ("Cannot write " + QDir::toNativeSeparators(*file) + "!").toStdString());
         return;
     }
     RecordSignals1->setChecked(true);
@@ -132,13 +131,12 @@ void TSDIAppForm::start_recording() {
 }
 
 void TSDIAppForm::end_recording(bool write_failed) {
-    const QString file = QDir::toNativeSeparators(QFile::decodeName(recorder.path().c_str()));
+    const QString file = QDir::toNativeSeparators(qt_file_name(recorder.path()));
     const bool written = recorder.stop() && !write_failed;
     RecordSignals1->setChecked(false);
     record_note->hide();
     if (!written)
-        box_.show(Message_kind::error,
-                  ("Recording stopped: cannot write " + file + "!").toLocal8Bit().toStdString());
+        box_.show(Message_kind::error, ("Recording stopped: cannot write " + file + "!").toStdString());
 }
 
 void TSDIAppForm::signals_taken() {

@@ -4,6 +4,7 @@
 #include "app/Program_fonts.h"
 #include "app/Program_icon.h"
 #include "app/Program_windows.h"
+#include "app/Qt_message_box.h"
 #include "app/Screenshot_run.h"
 #include "app/Settings_failure_box.h"
 
@@ -14,13 +15,15 @@
 #include <memory>
 
 int main(int argc, char** argv) {
-    // The global objects exist before the application and end after it; the service object, last built,
-    // ends first and writes the settings file.
-    ovex::Global_objects globals;
-    globals.service.ini.on_write_failure(&ovex::show_settings_write_failure);
-
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("OVEX terminal"));
+    // The global objects are built before the windows and end after them; the service object, last built,
+    // ends first and writes the settings file. They end before the application, so a failed write is told
+    // in a box of its own.
+    ovex::Qt_message_box exit_box;
+    ovex::Global_objects globals;
+    ovex::tell_settings_failures(globals.service.ini, exit_box);
+
     ovex::set_program_icon();
     // Ties the windows to the installed desktop entry, whose icon the desktop then shows.
     QGuiApplication::setDesktopFileName(QStringLiteral("ovex-terminal"));

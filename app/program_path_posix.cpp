@@ -2,13 +2,26 @@
 #include "app/program_path.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <unistd.h>
 #include <vector>
 
 namespace ovex {
 
-std::string program_path() {
+namespace fs = std::filesystem;
+
+namespace {
+
+// The XDG rule: a variable that is unset, empty or relative is ignored and the default under home is used.
+fs::path xdg_folder(const char* variable, const fs::path& home, const char* fallback) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && fs::path(value).is_absolute())
+        return value;
+    return home.empty() ? fs::path() : home / fallback;
+}
+
+} // namespace
+
+fs::path program_path() {
     std::vector<char> buffer(256);
     for (;;) {
         const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
@@ -16,20 +29,39 @@ std::string program_path() {
             return {};
         // readlink does not say whether it cut the name short: retry with room to spare.
         if (static_cast<std::size_t>(length) < buffer.size())
-            return std::string(buffer.data(), static_cast<std::size_t>(length));
+            return fs::path(std::string(buffer.data(), static_cast<std::size_t>(length)));
         buffer.resize(buffer.size() * 2);
     }
 }
 
-// The XDG rule: a relative XDG_CONFIG_HOME is invalid and ignored.
-std::string user_config_folder() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg != nullptr && std::filesystem::path(xdg).is_absolute())
-        return xdg;
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || *home == '\0')
-        return {};
-    return (std::filesystem::path(home) / ".config").string();
+Settings_environment system_settings_environment() {
+    const char* home_value = std::getenv("HOME");
+    const fs::path home = home_value != nullptr && *home_value != '\0' ? fs::path(home_value) : fs::path();
+    const fs::path config = xdg_folder("XDG_CONFIG_HOME", home, ".config");
+    const fs::path data = xdg_folder("XDG_DATA_HOME", home, ".local/share");
+
+    Settings_environment environment;
+    environment.program = program_path();
+    environment.system_folders = {"/usr", "/opt"};
+    if (!config.empty()) {
+        environment.config_folder = config / "ovex-terminal";
+        environment.old_settings = config / settings_file_name;
+        // Logs went beside the settings file, else to the data folder under the program's window title.
+        environment.old_log_folders.push_back(config / "logs");
+    }
+    if (!data.empty()) {
+        environment.log_folder = data / "ovex-terminal" / "logs";
+        environment.old_log_folders.push_back(data / "OVEX terminal" / "logs");
+    }
+    return environment;
+}
+
+bool file_writable(const fs::path& path) {
+    return ::access(path.c_str(), W_OK) == 0;
+}
+
+bool same_name(const fs::path& a, const fs::path& b) {
+    return a.native() == b.native();
 }
 
 } // namespace ovex

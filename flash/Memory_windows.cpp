@@ -28,7 +28,7 @@ bool window_has_data(const T_flash& flash, const T_segment& window) {
     return std::any_of(first, last, [](std::uint8_t byte) { return byte != T_flash::erased; });
 }
 
-Window_load load_window(T_flash& flash, const std::string& file_name, const T_segment& window) {
+Window_load load_window(T_flash& flash, const std::filesystem::path& file_name, const T_segment& window) {
     const std::vector<std::uint8_t> before(flash.at(0), flash.at(0) + T_flash::image_size);
     flash.clear();
     if (!flash.load_file(file_name, window))

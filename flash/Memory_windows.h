@@ -4,7 +4,7 @@
 #include "flash/T_segment.h"
 
 #include <cstdint>
-#include <string>
+#include <filesystem>
 
 namespace ovex {
 
@@ -31,6 +31,6 @@ enum class Window_load {
 
 // Clears the image and loads the file's records that lie inside the window. A file without data for the
 // window would turn a write into erasing the controller's area, so it changes nothing.
-Window_load load_window(T_flash& flash, const std::string& file_name, const T_segment& window);
+Window_load load_window(T_flash& flash, const std::filesystem::path& file_name, const T_segment& window);
 
 } // namespace ovex

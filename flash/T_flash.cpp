@@ -1,6 +1,7 @@
 #include "flash/T_flash.h"
 
 #include "flash/Line_reader.h"
+#include "signals/File_names.h"
 #include "signals/Messages.h"
 #include "signals/My_util.h"
 #include "signals/Safe_file.h"
@@ -100,12 +101,12 @@ bool T_flash::read_lines(std::FILE* file, const T_segment& windows) {
     }
 }
 
-bool T_flash::load_file(const std::string& file_name, const T_segment& windows) {
+bool T_flash::load_file(const std::filesystem::path& file_name, const T_segment& windows) {
     ihex.reset();
     failed_line_ = 0;
     bool read = false;
     {
-        const std::unique_ptr<std::FILE, File_closer> file(std::fopen(file_name.c_str(), "rb"));
+        const std::unique_ptr<std::FILE, File_closer> file(open_file(file_name, "rb"));
         read = file && read_lines(file.get(), windows);
     }
     if (!read)
@@ -113,7 +114,7 @@ bool T_flash::load_file(const std::string& file_name, const T_segment& windows) 
     return read;
 }
 
-bool T_flash::save_file(const std::string& file_name, const T_segment& windows) const {
+bool T_flash::save_file(const std::filesystem::path& file_name, const T_segment& windows) const {
     std::string content;
     T_segment rest = windows;
     while (rest.any()) {

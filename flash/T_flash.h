@@ -7,8 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
-#include <string>
 #include <string_view>
 
 namespace ovex {
@@ -35,13 +36,13 @@ public:
 
     // Reads an Intel HEX or S-record file, storing the data records that lie wholly inside one window.
     // On failure shows "File read error occurred!" and returns false; lines read before stay in the image.
-    bool load_file(const std::string& file_name, const T_segment& windows);
+    bool load_file(const std::filesystem::path& file_name, const T_segment& windows);
     // The line, counted from 1, at which the last load_file stopped without reading its file to the end; 0
     // after a load that read it whole or could not open it.
     std::size_t failed_line() const { return failed_line_; }
     // Writes the windows as S3 lines. False, leaving any earlier file as it was, when the file cannot be
     // written or a window reaches past the image.
-    bool save_file(const std::string& file_name, const T_segment& windows) const;
+    bool save_file(const std::filesystem::path& file_name, const T_segment& windows) const;
 
     T_srec_line srec;
     T_ihex_line ihex;

@@ -10,7 +10,7 @@ enum class Message_kind {
 };
 
 // How the core asks the user to read a message. The application binds modal boxes; the box returns when
-// the user has closed it.
+// the user has closed it. Texts are UTF-8, so a file name in them keeps every letter.
 class Message_box {
 public:
     virtual ~Message_box() = default;

@@ -1,5 +1,7 @@
 #include "log/Session_log.h"
 
+#include "signals/File_names.h"
+
 #include <cerrno>
 #include <system_error>
 #include <utility>
@@ -97,7 +99,7 @@ bool Session_log::write(const Log_time& now, std::string_view port, Log_pane pan
         return false;
     if (!now.same_day(day_) || port != port_) {
         const std::string next = log_file_name(now, port);
-        const std::string previous = path_.filename().string();
+        const std::string previous = utf8_text(path_.filename());
         add(now, marker, "Continued in " + next);
         if (!flush())
             return false;
@@ -118,7 +120,7 @@ bool Session_log::flush() {
     errno = 0;
     const std::size_t written = std::fwrite(buffer_.data(), 1, buffer_.size(), file_);
     if (written != buffer_.size() || std::fflush(file_) != 0)
-        return fail("Could not write the log file " + path_.string(), errno);
+        return fail("Could not write the log file " + utf8_text(path_), errno);
     buffer_.clear();
     return true;
 }
@@ -131,7 +133,7 @@ bool Session_log::open(const Log_time& now, const std::string& port) {
         std::filesystem::create_directories(folder, ignored);
         const std::filesystem::path path = folder / name;
         errno = 0;
-        file_ = std::fopen(path.string().c_str(), "ab");
+        file_ = open_file(path, "ab");
         if (file_ != nullptr) {
             path_ = path;
             day_ = now;
@@ -149,7 +151,7 @@ bool Session_log::open(const Log_time& now, const std::string& port) {
     }
     std::string where;
     for (const std::filesystem::path& folder : folders_)
-        where += "\n" + folder.string();
+        where += "\n" + utf8_text(folder);
     return fail("Could not create the log file " + name + " in" + where, first_error);
 }
 

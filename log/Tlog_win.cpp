@@ -1,21 +1,21 @@
 #include "log/Tlog_win.h"
 
 #include "log/File_dialog_run.h"
-#include "signals/Local_path.h"
+#include "signals/File_names.h"
 #include "signals/Messages.h"
+#include "signals/Qt_file_name.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDesktopServices>
-#include <QFile>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QUrl>
@@ -86,14 +86,6 @@ Log_time log_time_of(const QDateTime& moment) {
     const QDate date = moment.date();
     const QTime time = moment.time();
     return {date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second(), time.msec()};
-}
-
-std::filesystem::path path_of(const QString& name) {
-    return local_path(QFile::encodeName(name).toStdString());
-}
-
-QString qt_path(const std::filesystem::path& path) {
-    return QFile::decodeName(QByteArray::fromStdString(local_text(path)));
 }
 
 bool show_folder(const QString& folder) {
@@ -309,17 +301,7 @@ void Tlog_win::tell(Message_kind kind, const std::string& text) {
 }
 
 std::vector<std::filesystem::path> Tlog_win::log_folders() const {
-    std::vector<std::filesystem::path> folders;
-    if (!settings_.path().empty()) {
-        std::error_code ignored;
-        const std::filesystem::path settings_file =
-            std::filesystem::absolute(local_path(settings_.path()), ignored);
-        folders.push_back(settings_file.parent_path() / "logs");
-    }
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-    if (!data.isEmpty())
-        folders.push_back(path_of(data) / "logs");
-    return folders;
+    return settings_.log_folders();
 }
 
 std::filesystem::path Tlog_win::log_folder() const {
@@ -328,7 +310,7 @@ std::filesystem::path Tlog_win::log_folder() const {
     for (const std::filesystem::path& folder : log_folders()) {
         std::error_code error;
         std::filesystem::create_directories(folder, error);
-        if (std::filesystem::is_directory(folder, error) && QFileInfo(qt_path(folder)).isWritable())
+        if (std::filesystem::is_directory(folder, error) && QFileInfo(qt_file_name(folder)).isWritable())
             return folder;
     }
     return {};
@@ -339,12 +321,12 @@ void Tlog_win::open_log_folder() {
     if (folder.empty()) {
         std::string tried;
         for (const std::filesystem::path& candidate : log_folders())
-            tried += "\n" + candidate.string();
+            tried += "\n" + utf8_text(candidate);
         tell(Message_kind::error, "No folder for the log files could be made:" + tried);
         return;
     }
-    if (!open_folder_(qt_path(folder)))
-        tell(Message_kind::error, "Could not open the folder " + folder.string());
+    if (!open_folder_(qt_file_name(folder)))
+        tell(Message_kind::error, "Could not open the folder " + utf8_text(folder));
 }
 
 std::filesystem::path Tlog_win::log_file_path() const {
@@ -382,8 +364,8 @@ void Tlog_win::save_pane(QPlainTextEdit* pane) {
     const bool written =
         file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
     if (!written)
-        tell(Message_kind::error, "Could not write " + QFile::encodeName(*chosen).toStdString() + "\n(" +
-                                      file.errorString().toStdString() + ")");
+        tell(Message_kind::error, "Could not write " + QDir::toNativeSeparators(*chosen).toStdString() +
+                                      "\n(" + file.errorString().toStdString() + ")");
 }
 
 void Tlog_win::resizeEvent(QResizeEvent* event) {

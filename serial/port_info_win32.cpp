@@ -10,6 +10,7 @@
 #include <setupapi.h>
 
 #include <map>
+#include <string>
 
 namespace ovex {
 
@@ -71,7 +72,8 @@ std::string port_device_path(const std::string& name) {
 bool port_device_present(const std::string& path) {
     if (path.empty())
         return false;
-    HANDLE device = CreateFileA(path.c_str(), 0, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    const std::wstring name(path.begin(), path.end());
+    HANDLE device = CreateFileW(name.c_str(), 0, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (device == INVALID_HANDLE_VALUE)
         return false;
     CloseHandle(device);

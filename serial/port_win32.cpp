@@ -175,7 +175,9 @@ Open_result Port_io::open(const std::string& path, std::uint32_t baud_rate, int 
     }
     State& s = *state_;
     DCB line = line_parameters(baud_rate, parity, data_bits);
-    s.port = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+    // A device path is ASCII ("\\.\COM7"); the wide call keeps to the program's one rule for names.
+    const std::wstring device(path.begin(), path.end());
+    s.port = CreateFileW(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                          FILE_FLAG_OVERLAPPED, nullptr);
     s.bind_records();
     if (s.port == INVALID_HANDLE_VALUE) {

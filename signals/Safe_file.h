@@ -1,6 +1,6 @@
 #pragma once
 
-#include <string>
+#include <filesystem>
 #include <string_view>
 
 namespace ovex {
@@ -10,6 +10,6 @@ namespace ovex {
 // Returns false, leaving the old file untouched and no temporary behind, when any step fails. A path that is
 // a symbolic link writes the file it leads to; a replaced file keeps its permissions, a new one gets what the
 // user's new files get.
-bool write_file_atomically(const std::string& path, std::string_view content);
+bool write_file_atomically(const std::filesystem::path& path, std::string_view content);
 
 } // namespace ovex

@@ -1,5 +1,6 @@
 #include "signals/Signal_recorder.h"
 
+#include "signals/File_names.h"
 #include "signals/Signal_csv.h"
 
 namespace ovex {
@@ -8,13 +9,14 @@ Signal_recorder::~Signal_recorder() {
     stop();
 }
 
-bool Signal_recorder::start(const std::string& path, bool german, Csv_style style, Clock::time_point now) {
+bool Signal_recorder::start(const std::filesystem::path& path, bool german, Csv_style style,
+                            Clock::time_point now) {
     stop();
     path_ = path;
     rows_ = 0;
     german_ = german;
     style_ = style;
-    file_ = std::fopen(path.c_str(), "wb");
+    file_ = open_file(path, "wb");
     if (file_ == nullptr)
         return false;
     waiting_ = std::string(csv_signature) + csv_header(german, style);

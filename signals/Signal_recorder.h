@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -26,7 +27,7 @@ public:
     // Creates (or empties) the file and writes the signature and the header at once; the rows follow in the
     // same language and style. False, not recording, when the file cannot be created or written. A recording
     // already running is ended first.
-    bool start(const std::string& path, bool german, Csv_style style, Clock::time_point now);
+    bool start(const std::filesystem::path& path, bool german, Csv_style style, Clock::time_point now);
     // One row; written out once a second has passed since the last write. False when a write failed: the
     // recording has ended then.
     bool record(std::string_view time_stamp, const T_signaly& set, Clock::time_point now);
@@ -34,7 +35,7 @@ public:
     bool stop();
 
     bool recording() const { return file_ != nullptr; }
-    const std::string& path() const { return path_; }
+    const std::filesystem::path& path() const { return path_; }
     std::size_t rows() const { return rows_; }
 
 private:
@@ -43,7 +44,7 @@ private:
     bool close();
 
     std::FILE* file_ = nullptr;
-    std::string path_;
+    std::filesystem::path path_;
     std::string waiting_;
     bool german_ = true;
     Csv_style style_ = csv_semicolons;

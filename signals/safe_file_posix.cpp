@@ -84,8 +84,8 @@ void sync_folder(const std::string& folder) {
 
 } // namespace
 
-bool write_file_atomically(const std::string& path, std::string_view content) {
-    const std::string target = resolved_target(path);
+bool write_file_atomically(const std::filesystem::path& path, std::string_view content) {
+    const std::string target = resolved_target(path.native());
     std::string temporary;
     const int fd = create_temporary(target, temporary);
     if (fd < 0)

@@ -24,11 +24,11 @@ bool write_all(HANDLE file, std::string_view content) {
 }
 
 // A new file beside path whose name nobody else uses; INVALID_HANDLE_VALUE when none can be made.
-HANDLE create_temporary(const std::string& path, std::string& temporary) {
-    const std::string stem = path + ".~" + std::to_string(GetCurrentProcessId()) + "-";
+HANDLE create_temporary(const std::wstring& path, std::wstring& temporary) {
+    const std::wstring stem = path + L".~" + std::to_wstring(GetCurrentProcessId()) + L"-";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = stem + std::to_string(attempt);
-        HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        temporary = stem + std::to_wstring(attempt);
+        HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS)
             return file;
@@ -38,17 +38,18 @@ HANDLE create_temporary(const std::string& path, std::string& temporary) {
 
 } // namespace
 
-bool write_file_atomically(const std::string& path, std::string_view content) {
-    std::string temporary;
-    HANDLE file = create_temporary(path, temporary);
+bool write_file_atomically(const std::filesystem::path& path, std::string_view content) {
+    const std::wstring& target = path.native();
+    std::wstring temporary;
+    HANDLE file = create_temporary(target, temporary);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     const bool written = write_all(file, content) && FlushFileBuffers(file);
     const bool closed = CloseHandle(file) != 0;
     // Write-through: the call returns once the rename itself is on the disk.
     if (!written || !closed ||
-        !MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        DeleteFileA(temporary.c_str());
+        !MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        DeleteFileW(temporary.c_str());
         return false;
     }
     return true;

@@ -1,4 +1,6 @@
 #include "app/Ini_file.h"
+#include "app/Settings_failure_box.h"
+#include "support/recording_message_box.h"
 #include "support/temp_dir.h"
 
 #include <filesystem>
@@ -41,7 +43,7 @@ protected:
 
 TEST_F(SettingsStore, MissingFileGivesDefaultsAndIsCreatedAtExit) {
     {
-        Tini_file store(file.string());
+        Tini_file store(file);
         EXPECT_TRUE(store.loaded());
         EXPECT_EQ(store.level(), 5);
         EXPECT_EQ(store.ReadString("com", "com", ""), "");
@@ -63,7 +65,7 @@ TEST_F(SettingsStore, MissingFileGivesDefaultsAndIsCreatedAtExit) {
 TEST_F(SettingsStore, NamesMatchInAnyLetterCase) {
     write_file(file, "[COM]\nCom=COM7\nOpen=0\n");
     {
-        Tini_file store(file.string());
+        Tini_file store(file);
         EXPECT_EQ(store.ReadString("com", "com", ""), "COM7");
         EXPECT_FALSE(store.ReadBool("com", "open", true));
         store.WriteBool("com", "open", true);
@@ -76,7 +78,7 @@ TEST_F(SettingsStore, NamesMatchInAnyLetterCase) {
 TEST_F(SettingsStore, ReadsNumbersAndBooleansByTheFileRules) {
     write_file(file, "[log_win]\npsat_hex=0x1\npsat_txt=abc\npsat_hlavicky=0x\njen_prijem=-7\nTop=0X10\n"
                      "[main]\nnemecky=0\n[flags]\ntwo=2\nhexzero=0x0\nword=yes\n");
-    Tini_file store(file.string());
+    Tini_file store(file);
     EXPECT_EQ(store.ReadInteger("log_win", "psat_hex", 0), 1);
     EXPECT_EQ(store.ReadInteger("log_win", "psat_txt", 1), 1);
     EXPECT_EQ(store.ReadInteger("log_win", "psat_hlavicky", 4), 4);
@@ -94,7 +96,7 @@ TEST_F(SettingsStore, ReadsNumbersAndBooleansByTheFileRules) {
 TEST_F(SettingsStore, StoredLevelIsWrittenBackAsRead) {
     write_file(file, "[main_win]\nlevel=7\n");
     {
-        Tini_file store(file.string());
+        Tini_file store(file);
         EXPECT_EQ(store.level(), 7);
         // Nobody else owns the level: even a write to its key is replaced by the stored value at the end.
         store.WriteInteger("main_win", "level", 9);
@@ -110,7 +112,7 @@ TEST_F(SettingsStore, UntouchedSectionsKeysAndBytesRoundTrip) {
                                           "erpadlo\nformula=a=b\n\n\n[main_win]\nlevel=5\n");
     write_file(file, original);
     {
-        Tini_file store(file.string());
+        Tini_file store(file);
         EXPECT_EQ(store.ReadString("custom", "name", ""), "\xC8"
                                                           "erpadlo");
         EXPECT_EQ(store.ReadString("custom", "formula", ""), "a=b");
@@ -118,7 +120,7 @@ TEST_F(SettingsStore, UntouchedSectionsKeysAndBytesRoundTrip) {
     EXPECT_EQ(read_file(file), original);
 
     {
-        Tini_file store(file.string());
+        Tini_file store(file);
         store.WriteString("com", "com", "\xE8\xED");
     }
     EXPECT_EQ(read_file(file), original + as_saved("\n\n[com]\ncom=\xE8\xED\n"));
@@ -130,7 +132,7 @@ TEST_F(SettingsStore, SignatureBytesInAFirstNameSurviveTheWriteBack) {
     const std::string first_name = "\xEF\xBB\xBF[com]";
     write_file(file, "\n" + first_name + "=x\ncom=COM3\n");
     for (int round = 0; round < 2; ++round) {
-        Tini_file store(file.string());
+        Tini_file store(file);
         EXPECT_EQ(store.ReadString("", first_name, "absent"), "x") << round;
         EXPECT_EQ(store.ReadString("", "com", "absent"), "COM3") << round;
         EXPECT_EQ(store.ReadString("com", "com", "absent"), "absent") << round;
@@ -143,7 +145,7 @@ TEST_F(SettingsStore, UnreadableFileGivesDefaultsAndIsNeverOverwritten) {
     write_file(file / "kept", "kept");
     testing::internal::CaptureStderr();
     {
-        Tini_file store(file.string());
+        Tini_file store(file);
         EXPECT_FALSE(store.loaded());
         EXPECT_EQ(store.level(), 5);
         EXPECT_TRUE(store.ReadBool("com", "open", true));
@@ -160,42 +162,144 @@ TEST_F(SettingsStore, UnreadableFileGivesDefaultsAndIsNeverOverwritten) {
     EXPECT_EQ(std::distance(fs::directory_iterator(file), fs::directory_iterator()), 1);
 }
 
-// The program shows a failed write (on Windows nobody reads standard error): every failure of a loaded store
-// is reported with the file's path, the one at its end too; a store that writes nothing reports nothing.
+// The program shows a failed write (nobody reads standard error): every failure of a loaded store is
+// reported with the file's path, the one at its end too; a store that writes nothing reports nothing.
 TEST_F(SettingsStore, FailedWriteIsReportedWithItsPath) {
-    static std::vector<std::string> reported;
-    reported.clear();
-    const auto record = [](const std::string& path) { reported.push_back(path); };
+    std::vector<Settings_write_failure> reported;
+    const auto record = [&](const Settings_write_failure& failure) { reported.push_back(failure); };
     const fs::path unwritable = dir / "gone" / "ovex-terminal.INI";
     testing::internal::CaptureStderr();
     {
-        Tini_file store(unwritable.string());
+        Tini_file store(unwritable);
         store.on_write_failure(record);
         ASSERT_TRUE(store.loaded());
         store.WriteString("com", "com", "COM5");
         EXPECT_FALSE(store.UpdateFile());
-        EXPECT_EQ(reported, std::vector<std::string>{unwritable.string()});
+        ASSERT_EQ(reported.size(), 1u);
+        EXPECT_EQ(reported[0].file, unwritable);
+        EXPECT_TRUE(reported[0].saved_to.empty()) << "no user's file to go to";
     }
-    EXPECT_EQ(reported, std::vector<std::string>(2, unwritable.string())) << "the write at the end";
+    ASSERT_EQ(reported.size(), 2u) << "the write at the end";
+    EXPECT_EQ(reported[1].file, unwritable);
     {
         fs::create_directory(file);
-        Tini_file unread(file.string());
+        Tini_file unread(file);
         unread.on_write_failure(record);
         EXPECT_FALSE(unread.UpdateFile());
     }
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(reported.size(), 2u) << "a file never read is never written, which is no failure";
     {
-        Tini_file written((dir / "ok.INI").string());
+        Tini_file written(dir / "ok.INI");
         written.on_write_failure(record);
         EXPECT_TRUE(written.UpdateFile());
     }
     EXPECT_EQ(reported.size(), 2u);
 }
 
+// A file beside the program that can no longer be written (a stick made read-only, a folder whose rights
+// changed): the run's settings go to the user's own file, the box says so once at the end, and the store
+// keeps that file, which the next start reads since the one beside the program is not writable.
+TEST_F(SettingsStore, AFileBesideTheProgramThatCannotBeWrittenGoesToTheUsersOwnFile) {
+    const fs::path program_folder = dir / "stick";
+    const fs::path user_file = dir / "config" / "ovex-terminal" / "ovex-terminal.INI";
+    fs::create_directories(program_folder);
+    write_file(program_folder / "ovex-terminal.INI", "[com]\ncom=COM2\n");
+    test::Recording_message_box box;
+    testing::internal::CaptureStderr();
+    {
+        Settings_place place;
+        place.file = program_folder / "ovex-terminal.INI";
+        place.fallback = user_file;
+        place.beside_program = true;
+        Tini_file store(place, Settings_access::read_write);
+        tell_settings_failures(store, box);
+        EXPECT_EQ(store.ReadString("com", "com", ""), "COM2");
+        store.WriteString("com", "com", "COM7");
+        // The folder goes read-only while the program runs.
+        fs::remove_all(program_folder);
+        test::write_file(program_folder, "not a folder any more");
+        EXPECT_TRUE(store.UpdateFile()) << "saved, if not where it was";
+        EXPECT_EQ(store.path(), user_file);
+        EXPECT_FALSE(store.beside_program());
+        store.WriteString("main", "nemecky", "0");
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(user_file.string()), std::string::npos) << said;
+    ASSERT_EQ(box.shown.size(), 1u) << "told once: the end's write reached the user's file";
+    EXPECT_EQ(box.shown[0].kind, Message_kind::error);
+    EXPECT_EQ(box.shown[0].text,
+              "File write error occurred!\n\n" + (program_folder / "ovex-terminal.INI").string() +
+                  "\n\nThe settings were saved in " + user_file.string() + ", which is used from now on.");
+    EXPECT_EQ(read_file(user_file),
+              as_saved("[com]\ncom=COM7\n\n\n[main]\nnemecky=0\n\n\n[main_win]\nlevel=5\n"));
+}
+
+TEST_F(SettingsStore, WithNowhereToGoTheBoxNamesTheFileAlone) {
+    test::Recording_message_box box;
+    testing::internal::CaptureStderr();
+    {
+        Tini_file store(dir / "gone" / "ovex-terminal.INI");
+        tell_settings_failures(store, box);
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(box.shown, (std::vector<test::Recording_message_box::Shown>{
+                             {Message_kind::error, "File write error occurred!\n\n" +
+                                                       (dir / "gone" / "ovex-terminal.INI").string()}}));
+}
+
+// An unwritable file beside the program gives the defaults; the user's own values win, and only the user's
+// file is written.
+TEST_F(SettingsStore, DefaultsAreReadFirstAndTheFilesOwnValuesWin) {
+    const fs::path defaults = dir / "beside.INI";
+    const std::string shared = "[com]\ncom=COM3\nopen=0\n[main]\nnemecky=0\n";
+    write_file(defaults, shared);
+    write_file(file, "[com]\ncom=COM9\n");
+    {
+        Settings_place place;
+        place.file = file;
+        place.defaults = defaults;
+        Tini_file store(place, Settings_access::read_write);
+        EXPECT_EQ(store.ReadString("com", "com", ""), "COM9");
+        EXPECT_FALSE(store.ReadBool("com", "open", true)) << "from the defaults";
+        EXPECT_FALSE(store.ReadBool("main", "nemecky", true));
+    }
+    EXPECT_EQ(read_file(defaults), shared);
+    const std::string written = read_file(file);
+    EXPECT_NE(written.find("com=COM9"), std::string::npos) << written;
+    EXPECT_NE(written.find("open=0"), std::string::npos) << written;
+
+    // Defaults that cannot be read give none, and the file itself is still read and written.
+    fs::remove(defaults);
+    fs::create_directory(defaults);
+    Settings_place place;
+    place.file = file;
+    place.defaults = defaults;
+    Tini_file store(place, Settings_access::read_write);
+    EXPECT_TRUE(store.loaded());
+    EXPECT_EQ(store.ReadString("com", "com", ""), "COM9");
+}
+
+TEST_F(SettingsStore, AReadOnlyStoreNeverWrites) {
+    write_file(file, "[com]\ncom=COM7\n");
+    {
+        Settings_place place;
+        place.file = file;
+        Tini_file store(place, Settings_access::read_only);
+        EXPECT_EQ(store.ReadString("com", "com", ""), "COM7");
+        store.WriteString("com", "com", "COM1");
+        EXPECT_FALSE(store.UpdateFile());
+    }
+    EXPECT_EQ(read_file(file), "[com]\ncom=COM7\n");
+    Settings_place missing;
+    missing.file = dir / "missing.INI";
+    { Tini_file store(missing, Settings_access::read_only); }
+    EXPECT_FALSE(fs::exists(dir / "missing.INI"));
+}
+
 TEST_F(SettingsStore, UpdateFileReplacesTheWholeFile) {
     write_file(file, "[com]\ncom=COM2\n");
-    Tini_file store(file.string());
+    Tini_file store(file);
     store.WriteString("com", "com", "COM5");
     EXPECT_TRUE(store.UpdateFile());
     EXPECT_EQ(read_file(file), as_saved("[com]\ncom=COM5\n"));

@@ -107,10 +107,10 @@ TEST(Settings_port, TheComKeyIsReadInAnyLetterCaseAndTheFileIsLeftAlone) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.content);
         test::write_file(dir / "ovex-terminal.INI", c.content);
-        EXPECT_EQ(settings_port((dir / "ovex-terminal.INI").string()), c.port);
+        EXPECT_EQ(settings_port(settings_at(dir / "ovex-terminal.INI")), c.port);
         EXPECT_EQ(test::read_file(dir / "ovex-terminal.INI"), c.content);
     }
-    EXPECT_EQ(settings_port((dir / "missing.INI").string()), std::nullopt);
+    EXPECT_EQ(settings_port(settings_at(dir / "missing.INI")), std::nullopt);
     EXPECT_FALSE(std::filesystem::exists(dir / "missing.INI"));
 }
 

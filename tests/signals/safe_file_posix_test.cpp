@@ -55,7 +55,7 @@ TEST(WriteFileAtomicallyPosix, LinkedFileIsWrittenThroughTheLink) {
         }
         fs::create_symlink(leads_to, link);
 
-        ASSERT_TRUE(write_file_atomically(link.string(), "[com]\ncom=COM7\n"));
+        ASSERT_TRUE(write_file_atomically(link, "[com]\ncom=COM7\n"));
         EXPECT_TRUE(fs::is_symlink(link));
         EXPECT_EQ(fs::read_symlink(link), leads_to);
         EXPECT_EQ(test::read_file(target), "[com]\ncom=COM7\n");
@@ -83,7 +83,7 @@ TEST(WriteFileAtomicallyPosix, NewFilesFollowTheUmaskAndOldOnesKeepTheirMode) {
         }
         {
             With_umask mask(c.umask);
-            ASSERT_TRUE(write_file_atomically(file.string(), "new"));
+            ASSERT_TRUE(write_file_atomically(file, "new"));
         }
         EXPECT_EQ(test::read_file(file), "new");
         EXPECT_EQ(mode_of(file), c.expected) << std::oct << mode_of(file);

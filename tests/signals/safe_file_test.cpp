@@ -17,10 +17,10 @@ TEST(WriteFileAtomically, CreatesAndReplacesWithoutLeavingTemporaries) {
     test::Temp_dir dir;
     const auto file = dir / "config.miv1";
 
-    ASSERT_TRUE(write_file_atomically(file.string(), "first\r\n"));
+    ASSERT_TRUE(write_file_atomically(file, "first\r\n"));
     EXPECT_EQ(test::read_file(file), "first\r\n");
 
-    ASSERT_TRUE(write_file_atomically(file.string(), "second"));
+    ASSERT_TRUE(write_file_atomically(file, "second"));
     EXPECT_EQ(test::read_file(file), "second");
     EXPECT_EQ(entries_in(dir.path()), 1u);
 }
@@ -32,7 +32,7 @@ TEST(WriteFileAtomically, FailedRenameLeavesTargetAndNoTemporary) {
     fs::create_directory(target);
     test::write_file(target / "kept", "kept");
 
-    EXPECT_FALSE(write_file_atomically(target.string(), "lost"));
+    EXPECT_FALSE(write_file_atomically(target, "lost"));
 
     EXPECT_EQ(test::read_file(target / "kept"), "kept");
     EXPECT_EQ(entries_in(dir.path()), 1u);
@@ -40,7 +40,7 @@ TEST(WriteFileAtomically, FailedRenameLeavesTargetAndNoTemporary) {
 
 TEST(WriteFileAtomically, MissingFolderFails) {
     test::Temp_dir dir;
-    EXPECT_FALSE(write_file_atomically((dir / "absent" / "file").string(), "x"));
+    EXPECT_FALSE(write_file_atomically(dir / "absent" / "file", "x"));
 }
 
 } // namespace

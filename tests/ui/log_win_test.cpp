@@ -13,7 +13,6 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QScrollBar>
-#include <QStandardPaths>
 #include <QTest>
 #include <QTextBlock>
 #include <gtest/gtest.h>
@@ -108,9 +107,7 @@ class Log_file_window : public Log_window {
 protected:
     void SetUp() override {
         qputenv("XDG_DATA_HOME", QByteArray::fromStdString((dir / "data").string()));
-        fallback = std::filesystem::path(
-                       QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation).toStdString()) /
-                   "logs";
+        fallback = system_settings_environment().log_folder;
     }
     // Where the data folder is not the test's own (Windows), the test's traces go with it.
     void TearDown() override {

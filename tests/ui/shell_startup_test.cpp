@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
@@ -344,6 +345,42 @@ TEST_F(Startup, about_shows_the_about_box_modally_until_ok) {
 }
 
 // The folder beside the settings file, made when it is missing, is shown to the user.
+// Settings in the user's own folder are not where a technician would look beside the program: the status
+// bar says where they are, once, in its place for passing messages, so a hint or a transfer's end message
+// takes it over. Beside the program it says nothing.
+TEST_F(Startup, the_status_bar_says_once_where_the_settings_are_when_not_beside_the_program) {
+    start();
+    EXPECT_EQ(form().StatusBar->currentMessage(), "") << "beside the program";
+    end_program();
+
+    Settings_place place;
+    place.file = dir / "config" / "ovex-terminal" / "ovex-terminal.INI";
+    place.log_folders = {dir / "data" / "logs"};
+    globals = std::make_unique<Global_objects>(place);
+    windows = std::make_unique<Program_windows>(*globals, *signal_service);
+    form().Timer1.stop();
+    const QString note = "Settings: " + QDir::toNativeSeparators(QString::fromStdString(place.file.string()));
+    EXPECT_EQ(form().StatusBar->currentMessage(), note);
+    EXPECT_TRUE(form().transfer_message->text().isEmpty());
+
+    Transfer_outcome outcome;
+    outcome.operation = Transfer_outcome::Operation::read;
+    outcome.first = 0x5000;
+    outcome.last_end = 0x9000;
+    outcome.blocks = 64;
+    form().transfer_observer().transfer_ended(outcome);
+    EXPECT_EQ(form().StatusBar->currentMessage(), "") << "the transfer's message is not covered";
+    EXPECT_FALSE(form().transfer_message->text().isEmpty());
+
+    // A hint shown meanwhile stays: only the note itself goes.
+    form().show();
+    ASSERT_TRUE(form().FileSave1->showStatusText(&form()));
+    form().transfer_observer().transfer_ended(outcome);
+    EXPECT_EQ(form().StatusBar->currentMessage(), "Save current file");
+    end_program();
+    EXPECT_TRUE(fs::exists(place.file)) << "the settings are written there at the end";
+}
+
 TEST_F(Startup, open_logs_folder_shows_the_terminals_log_folder) {
     start();
     std::vector<QString> opened;

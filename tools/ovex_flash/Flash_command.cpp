@@ -10,10 +10,11 @@
 
 #include "flash/Memory_windows.h"
 #include "link/Protocol.h"
+#include "signals/File_names.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 
 namespace ovex::flash_cli {
 
@@ -30,10 +31,11 @@ constexpr std::uint8_t reply_command(int block) {
 constexpr unsigned long signal_reply_ticks = 100;
 constexpr int signal_tries = 5;
 
-std::string why_unreadable(const std::string& file, std::size_t failed_line) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+std::string why_unreadable(const std::filesystem::path& file, std::size_t failed_line) {
+    std::FILE* in = open_file(file, "rb");
+    if (in == nullptr)
         return std::strerror(errno);
+    std::fclose(in);
     const std::string where = failed_line > 0 ? "line " + std::to_string(failed_line) + ": " : std::string();
     return where + "not an Intel HEX or S-record line, or a damaged one";
 }
@@ -121,13 +123,13 @@ void Flash_command::set_range(const T_segment& window) {
 // the window would write the controller's area erased.
 bool Flash_command::load(const T_segment& window, int& code) {
     json_.text("file", options_.file);
-    switch (load_window(session_.flash, options_.file, window)) {
+    switch (load_window(session_.flash, path_of_utf8(options_.file), window)) {
     case Window_load::loaded:
         return true;
     case Window_load::unreadable:
         code = fail(file_failed, "file-error",
-                    options_.file +
-                        ": cannot be read: " + why_unreadable(options_.file, session_.flash.failed_line()));
+                    options_.file + ": cannot be read: " +
+                        why_unreadable(path_of_utf8(options_.file), session_.flash.failed_line()));
         return false;
     case Window_load::no_data:
         break;
@@ -139,14 +141,15 @@ bool Flash_command::load(const T_segment& window, int& code) {
 bool Flash_command::choose_port(int& code) {
     port_ = options_.port;
     if (port_.empty()) {
-        const std::string settings = terminal_settings_path();
+        const Settings_place settings = terminal_settings();
         if (const std::optional<std::string> named = settings_port(settings))
             port_ = *named;
         if (port_.empty()) {
-            code =
-                fail(usage_error, "usage-error",
-                     "no port: give --port COMn, or name one as com in section [com] of " +
-                         (settings.empty() ? std::string("ovex-terminal.INI beside the program") : settings));
+            const std::string where = settings.file.empty()
+                                          ? std::string(settings_file_name) + " beside the program"
+                                          : utf8_text(settings.file);
+            code = fail(usage_error, "usage-error",
+                        "no port: give --port COMn, or name one as com in section [com] of " + where);
             return false;
         }
     }
@@ -284,7 +287,7 @@ int Flash_command::read_config() {
     if (const std::optional<int> failed = pass(Operation::read, configuration_window))
         return *failed;
     // Only a whole read is saved: an earlier file is never replaced by a part.
-    if (!session_.flash.save_file(options_.file, configuration_window))
+    if (!session_.flash.save_file(path_of_utf8(options_.file), configuration_window))
         return fail(file_failed, "file-error", options_.file + ": cannot be written");
     return finish(done, "ok");
 }

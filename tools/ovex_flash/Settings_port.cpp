@@ -1,39 +1,24 @@
 #include "tools/ovex_flash/Settings_port.h"
 
-#include "app/program_path.h"
-
-// The store's template bodies; this file reads through them, never writes.
-#define SI_IMPLEMENTATION
-#include <SimpleIni.h>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include "app/Ini_file.h"
 
 namespace ovex::flash_cli {
 
-std::string terminal_settings_path() {
-    const std::string program = program_path();
-    if (program.empty())
-        return {};
-    return (std::filesystem::path(program).parent_path() / "ovex-terminal.INI").string();
+Settings_place terminal_settings() {
+    Settings_environment environment = system_settings_environment();
+    // The terminal is installed beside this program; its settings file is named after it.
+    if (!environment.program.empty())
+        environment.program = environment.program.parent_path() / "ovex-terminal";
+    return find_settings(environment, Settings_access::read_only);
 }
 
-std::optional<std::string> settings_port(const std::string& path) {
-    if (path.empty())
+std::optional<std::string> settings_port(const Settings_place& place) {
+    // The same store the terminal uses: names match in any letter case, defaults read first.
+    const Tini_file settings(place, Settings_access::read_only);
+    std::string port = settings.ReadString("com", "com", "");
+    if (port.empty())
         return std::nullopt;
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return std::nullopt;
-    std::ostringstream content;
-    content << file.rdbuf();
-    // The same store the terminal uses: names match in any letter case.
-    CSimpleIniA ini(false, false, false);
-    if (ini.LoadData(content.str()) < 0)
-        return std::nullopt;
-    const char* value = ini.GetValue("com", "com", nullptr);
-    if (value == nullptr || *value == '\0')
-        return std::nullopt;
-    return std::string(value);
+    return port;
 }
 
 } // namespace ovex::flash_cli

@@ -1,4 +1,5 @@
 // ovex-flash: the terminal's firmware and configuration transfers from the command line. See --help.
+#include "tools/ovex_flash/Arguments.h"
 #include "tools/ovex_flash/Console.h"
 #include "tools/ovex_flash/Exit_code.h"
 #include "tools/ovex_flash/Flash_command.h"
@@ -11,7 +12,7 @@
 
 int main(int argc, char** argv) {
     using namespace ovex::flash_cli;
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    const std::vector<std::string> args = program_arguments(argc, argv);
     const Parsed_options parsed = parse_flash_options(args);
     if (parsed.options.help) {
         write_text(stdout, flash_help_text());
