@@ -31,7 +31,7 @@ if [ -f "$qt_windows/.ovex-complete" ]; then
     ui_options=(-DOVEX_BUILD_UI=ON -DOVEX_QT_WINDOWS_DIR="$qt_windows" -DQT_HOST_PATH=/usr
         -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake)
 else
-    echo "-- Qt for Windows is not built: the Windows program and its window tests are skipped" \
+    echo "-- Qt for Windows is not built: the Windows program, its window tests and its installer are skipped" \
         "(scripts/build_qt_windows.sh builds it once, about 35 minutes on 2 cores)"
 fi
 
