@@ -73,7 +73,9 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 timeout 60 wineserver -w || true
 # One server for the whole run: one that ends between two test programs can drop the next one's connection.
-wineserver -p || true
+# Its messages go to a file: it writes a dump of all its objects (some ten thousand lines) several times a run,
+# as the COM7 tests end their simulators' lines.
+wineserver -p 2>"$cross/wineserver.log" || true
 # The faces Windows has: the window tests measure text with them and the screenshots show them.
 ovex_wine_fonts
 # Wine names Unix files in the Unix locale's encoding: the Czech code page runs need that locale to exist, or
