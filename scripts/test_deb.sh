@@ -37,7 +37,8 @@ home=$run/home
 ports=$run/ports
 shots=$run/shots
 mkdir -p "$home/.config" "$ports" "$shots"
-# The installed program's folder cannot take a settings file; the user's own one names the port.
+# The installed program's folder never takes a settings file; the user's own one names the port. It lies
+# where earlier versions kept it, and moves into the program's own folder at the start.
 printf '[com]\ncom=COM7\nopen=1\n' >"$home/.config/ovex-terminal.INI"
 chmod 755 "$run"
 chown -R "$user" "$home" "$ports" "$shots"
@@ -67,7 +68,9 @@ if [ -e /usr/bin/ovex-terminal.INI ]; then
     echo "a settings file was written beside the installed program" >&2
     exit 1
 fi
-grep -qi '^com=COM7' "$home/.config/ovex-terminal.INI" || { echo "the user's settings file lost its port" >&2; exit 1; }
+[ ! -e "$home/.config/ovex-terminal.INI" ] || { echo "the old settings file was not moved" >&2; exit 1; }
+grep -qi '^com=COM7' "$home/.config/ovex-terminal/ovex-terminal.INI" ||
+    { echo "the user's settings file lost its port" >&2; exit 1; }
 
 echo "== removing the packages"
 apt-get remove -y -qq ovex-terminal miv-sim >/dev/null

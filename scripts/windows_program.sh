@@ -2,9 +2,11 @@
 # The real Windows program under Wine, as a technician gets it: installed into its own folder (the program,
 # the Qt libraries, the platform plugin and the compiler's runtime), started under Xvfb with the windows
 # platform against the native miv-sim on COM7, its windows saved as screenshots, and its settings file checked
-# after it closed. Then the same in a folder named with Czech letters under code page 1250, and the zip
-# unpacked into a fresh Wine prefix with nothing else on its path; last the installer, silently into Program
-# Files of a fresh prefix, the installed program with its settings in the user's folder, and the uninstaller.
+# after it closed. Then the same in a folder named with Czech letters under code page 1250; installed into
+# Program Files for users whose profile folders are named with Czech and with Cyrillic letters, with their
+# settings, log file and ovex-flash; the zip unpacked into a fresh Wine prefix with nothing else on its path;
+# last the installer, silently into Program Files of a fresh prefix, the installed program with its settings in
+# the user's folder, and the uninstaller.
 #   scripts/windows_program.sh <cross build folder> <native miv-sim>
 # Called by scripts/test_windows.sh when Qt for Windows is built.
 set -euo pipefail
@@ -64,10 +66,13 @@ make_prefix() {
 }
 
 # run_program <program folder> <screenshot name prefix> [environment...]: starts the program as a user would,
-# until it has connected and saved its windows, then it closes itself.
+# until it has connected and saved its windows, then it closes itself. A folder inside the prefix's drive C:
+# is started by its Windows name, as an installed program is.
 run_program() {
-    local folder=$1 name=$2
+    local folder=$1 name=$2 program=./ovex-terminal.exe
     shift 2
+    case $folder in "$WINEPREFIX/drive_c/"*) program="C:\\${folder#"$WINEPREFIX/drive_c/"}\\ovex-terminal.exe" ;; esac
+    program=${program//\//\\}
     mkdir -p "$shots/$name"
     rm -f "$shots/$name"/*.png
     # The program starts a server of its own, whose desktop has the program's display: one left by a
@@ -75,7 +80,7 @@ run_program() {
     timeout 60 wineserver -w || true
     (cd "$folder" && env "$@" OVEX_SCREENSHOT_DIR="$(windows_path "$shots/$name")" OVEX_SCREENSHOT_SECONDS=60 \
         timeout --kill-after=10 150 xvfb-run --auto-servernum --server-args="-screen 0 1920x1080x24" \
-        wine ./ovex-terminal.exe) || { echo "ovex-terminal.exe in $folder did not connect (exit $?)" >&2; return 1; }
+        wine "$program") || { echo "ovex-terminal.exe in $folder did not connect (exit $?)" >&2; return 1; }
     for shot in main terminal; do
         [ -s "$shots/$name/$shot.png" ] || { echo "no screenshot $shots/$name/$shot.png" >&2; return 1; }
     done
@@ -85,6 +90,64 @@ run_program() {
 # expect_in <file> <text> <what>
 expect_in() {
     grep -qF -- "$2" "$1" || { echo "$1 lacks $3:" >&2; cat "$1" >&2; return 1; }
+}
+
+# expect_absent <file> <what>
+expect_absent() {
+    [ ! -e "$1" ] || { echo "$1 is there: $2" >&2; return 1; }
+}
+
+# run_flash <folder> <log name> [environment...] -- <arguments...>: ovex-flash.exe from folder, as a
+# technician runs it from the console, without --port: the terminal's settings name it.
+run_flash() {
+    local folder=$1 name=$2 program=./ovex-flash.exe
+    shift 2
+    local environment=()
+    while [ "$1" != "--" ]; do environment+=("$1"); shift; done
+    shift
+    case $folder in "$WINEPREFIX/drive_c/"*) program="C:\\${folder#"$WINEPREFIX/drive_c/"}\\ovex-flash.exe" ;; esac
+    program=${program//\//\\}
+    local code=0
+    (cd "$folder" && env "${environment[@]}" timeout --kill-after=10 120 wine "$program" "$@") \
+        >"$shots/$name.out" 2>"$shots/$name.err" || code=$?
+    echo "-- ovex-flash $*: exit $code"
+    [ "$code" -eq 0 ] || { cat "$shots/$name.err" >&2; return 1; }
+}
+
+# installed_run <profile name> <screenshot name>: the program installed into Program Files, used by someone
+# whose profile folder (C:\users\<name>, Wine takes it from USER) has that name, under code page 1250. The
+# settings an earlier version left in LOCALAPPDATA itself move into the user's own folder; they are kept
+# across a restart, the log file goes beside them, and ovex-flash finds its port there.
+installed_run() {
+    local name=$1 tag=$2
+    local installed=$WINEPREFIX/drive_c/Program\ Files/OVEX\ terminal
+    local profile=$WINEPREFIX/drive_c/users/$name
+    local local_data=$profile/AppData/Local
+    local own=$local_data/OVEX\ terminal
+    local user=(USER="$name" LANG=cs_CZ.UTF-8 LC_ALL=cs_CZ.UTF-8)
+    rm -rf "$installed" "$own" "$local_data/ovex-terminal.INI" "$local_data/logs"
+    mkdir -p "$installed" "$local_data"
+    cp -r "$dist"/. "$installed"/
+    rm -f "$installed/ovex-terminal.INI"
+    printf '[com]\r\ncom=COM7\r\n[log_win]\r\nlog_file=1\r\n' >"$local_data/ovex-terminal.INI"
+    run_program "$installed" "$tag" "${user[@]}"
+    expect_absent "$installed/ovex-terminal.INI" "no settings file is made in Program Files"
+    expect_absent "$local_data/ovex-terminal.INI" "the old file is moved"
+    expect_in "$own/ovex-terminal.INI" "[main_win]" "the window positions written at exit"
+    expect_in "$own/ovex-terminal.INI" "com=COM7" "the port it was started with"
+    run_program "$installed" "$tag-again" "${user[@]}"
+    expect_in "$own/ovex-terminal.INI" "com=COM7" "the port, kept across the restart"
+    local log
+    log=$own/logs/ovex-$(date +%F)-COM7.log
+    [ "$(grep -c ' COM7 === Logging started$' "$log")" -eq 2 ] ||
+        { echo "$log lacks a start line per run:" >&2; cat "$log" >&2; return 1; }
+    expect_in "$log" " COM7 --> " "the frames received"
+    expect_in "$log" " COM7 === Logging stopped" "the stop line"
+    srec_cat -generate 0xA000 0xB234 -repeat-string "OVEX firmware for $tag " -o "$profile/firmware $name.hex" -intel
+    run_flash "$installed" "$tag-flash" "${user[@]}" -- --json write "C:\\users\\$name\\firmware $name.hex"
+    expect_in "$shots/$tag-flash.out" '"port":"COM7"' "the port from the settings file"
+    expect_in "$shots/$tag-flash.out" '"result":"ok"' "the firmware written and verified"
+    echo "-- settings, log and ovex-flash in $own"
 }
 
 echo "== the Windows program, installed into its folder"
@@ -111,6 +174,13 @@ run_program "$czech" czech LANG=cs_CZ.UTF-8 LC_ALL=cs_CZ.UTF-8
 expect_in "$czech/ovex-terminal.INI" "[main_win]" "the window positions written at exit"
 expect_in "$czech/ovex-terminal.INI" "com=COM7" "the port it was started with"
 expect_in "$czech/ovex-terminal.INI" "$(printf 'name=Ji\370\355')" "the Czech name, byte for byte"
+run_flash "$czech" czech-flash LANG=cs_CZ.UTF-8 LC_ALL=cs_CZ.UTF-8 -- signals --csv
+expect_in "$shots/czech-flash.out" "number,name,value,state" "the signals of the port named beside it"
+
+echo "== installed in Program Files, a user profile with Czech letters, code page 1250"
+installed_run "Příliš žluťoučký kůň" profile-czech
+echo "== installed in Program Files, a user profile with letters that code page 1250 lacks"
+installed_run "Тест" profile-cyrillic
 
 echo "== the zip, unpacked into a fresh Wine prefix"
 stop_simulator

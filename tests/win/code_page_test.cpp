@@ -62,13 +62,11 @@ protected:
 };
 
 TEST_F(Czech_code_page, SettingsInAFolderWithCzechLettersAreReadAtStartAndWrittenBackAtExit) {
-    // The program's own path comes in the code page, as GetModuleFileNameA gives it.
+    // The program's own path comes whole, as GetModuleFileNameW gives it.
     const std::wstring file = czech_folder() + L"\\ovex-terminal.INI";
-    const std::string settings = QString::fromStdWString(file).toLocal8Bit().toStdString();
-    ASSERT_NE(settings.find(jiri_1250), std::string::npos);
     write_wide(file, "[com]\r\ncom=COM7\r\n[extra]\r\nname=" + jiri_1250 + "\r\n");
     {
-        Global_objects globals(settings);
+        Global_objects globals{std::filesystem::path(file)};
         EXPECT_EQ(globals.service.ini.ReadString("com", "com", ""), "COM7");
         EXPECT_EQ(globals.service.ini.ReadString("extra", "name", ""), jiri_1250);
         Program_windows windows(globals);
