@@ -94,12 +94,16 @@ ln -sfn "$ports/COM7" "$WINEPREFIX/dosdevices/com7"
 echo "-- Wine prefix ready after $((SECONDS - started)) s"
 
 # Bounded twice over: each test program, and the whole run, should Wine itself stop answering.
-timeout --kill-after=10 900 ctest --test-dir "$cross" -L win -LE display --output-on-failure --timeout 240 \
+timeout --kill-after=10 900 ctest --test-dir "$cross" -L win -LE own_server --output-on-failure --timeout 240 \
     --parallel "$(nproc)"
-# Tests on the windows platform, each on a virtual display of its own, under a server they start: the desktop
-# of the one above has no display, where the windows platform never shows a window.
-cleanup
-timeout --kill-after=10 300 ctest --test-dir "$cross" -L display --output-on-failure --timeout 240
+# Tests that need a Wine server of their own, started by their first program, one after the other: the desktop
+# of the one above has no display, where the windows platform never shows a window, and Wine names the user's
+# profile after the USER of the program that started the server.
+for test in $(ctest --test-dir "$cross" -N -L own_server | sed -n 's/^ *Test *#[0-9]*: //p'); do
+    cleanup
+    timeout 30 wineserver -w 2>/dev/null || true
+    timeout --kill-after=10 300 ctest --test-dir "$cross" -R "^$test\$" --output-on-failure --timeout 240
+done
 echo "-- Windows tests under Wine done after $((SECONDS - started)) s"
 if [ -f "$qt_windows/.ovex-complete" ]; then
     cleanup
