@@ -97,8 +97,7 @@ echo "-- Wine prefix ready after $((SECONDS - started)) s"
 timeout --kill-after=10 900 ctest --test-dir "$cross" -L win -LE own_server --output-on-failure --timeout 240 \
     --parallel "$(nproc)"
 # Tests that need a Wine server of their own, started by their first program, one after the other: the desktop
-# of the one above has no display, where the windows platform never shows a window, and Wine names the user's
-# profile after the USER of the program that started the server.
+# of the one above has no display, where the windows platform never shows a window.
 for test in $(ctest --test-dir "$cross" -N -L own_server | sed -n 's/^ *Test *#[0-9]*: //p'); do
     cleanup
     timeout 30 wineserver -w 2>/dev/null || true

@@ -1,6 +1,9 @@
 #include "app/Qt_message_box.h"
+#include "app/Settings_failure_box.h"
 #include "app/Tick_boxes.h"
+#include "signals/File_names.h"
 #include "support/recording_message_box.h"
+#include "support/temp_dir.h"
 #include "tests/ui/modal_answer.h"
 
 #include <QFontMetrics>
@@ -49,6 +52,35 @@ TEST(Message_box, shows_its_detail_as_the_informative_text) {
     ASSERT_TRUE(answer.answered());
     EXPECT_EQ(text, "CHYBA DAT");
     EXPECT_EQ(detail, "first at 0x0001B170: file 00, controller C4");
+}
+
+// The program's box at its end, on Linux as on Windows: a settings file that could not be written, named
+// with every letter (box texts are UTF-8), and where the settings went instead.
+TEST(Message_box, a_settings_file_that_cannot_be_written_at_the_end_is_told_in_a_box) {
+    Temp_dir dir;
+    Qt_message_box boxes;
+    QString text;
+    Modal_answer<QMessageBox> answer([&](QMessageBox& box) {
+        text = box.text();
+        box.accept();
+    });
+    Settings_place place;
+    // Named as UTF-8: on Windows a plain narrow name is read in the ANSI code page.
+    place.file = dir / "gone" / std::filesystem::path(u8"Jiří") / "ovex-terminal.INI";
+    place.fallback = dir / "config" / "ovex-terminal.INI";
+    place.beside_program = true;
+    testing::internal::CaptureStderr();
+    {
+        Tini_file store(place, Settings_access::read_write);
+        tell_settings_failures(store, boxes);
+    }
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(answer.answered()) << "a box, not a line on standard error";
+    EXPECT_EQ(text, QString::fromUtf8("File write error occurred!\n\n" + utf8_text(place.file) +
+                                      "\n\nThe settings were saved in " + utf8_text(place.fallback) +
+                                      ", which is used from now on."));
+    EXPECT_TRUE(text.contains(QString::fromUtf8("Jiří")));
+    EXPECT_TRUE(std::filesystem::exists(place.fallback));
 }
 
 // A box asked for in the tick waits for its end, detail and all; one asked for between ticks opens at once.

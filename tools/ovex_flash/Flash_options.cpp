@@ -195,8 +195,8 @@ Commands:
                              poll the live signals once and print them as a table (or CSV)
 
 Options:
-  --port COMn    the port to use; without it, the key com in section com of ovex-terminal.INI beside the
-                 program (read, never written)
+  --port COMn    the port to use; without it, the key com in section com of the terminal's settings file,
+                 ovex-terminal.INI beside the program or else the user's own (read, never written)
   --protocol2    send frames in the protocol-2 framing
   --quiet        no progress on standard error (errors are still told)
   --json         the summary object alone on standard output
