@@ -37,6 +37,9 @@ void TOknoDebug::build_buttons() {
     const auto button = [this, &row](const char* caption) {
         auto* made = new QPushButton(QString::fromLatin1(caption), this);
         made->setGeometry(button_left, first_top + row_step * row++, button_width, button_height);
+        // The caption may use the whole inside of the designed button: Windows draws
+        // "ZD deaktivace dotaz" 109 px wide in Tahoma, which the style's side margins would cut.
+        made->setStyleSheet(QStringLiteral("QPushButton { padding-left: 0px; padding-right: 0px; }"));
         return made;
     };
     BT_ZdDeakDotaz = button("ZD deaktivace dotaz");

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the program's icon (a flame over a three-pin link on a blue tile) as PNG files.
 
-    scripts/make_icon.py            # writes app/icons/ovex-terminal-<size>.png for 48, 64, 128 and 256
+    scripts/make_icon.py            # writes app/icons/ovex-terminal-<size>.png for 48, 64, 128 and 256,
+                                    # and app/icons/ovex-terminal.ico, the Windows programs' icon
 
 Plain Python, no imaging library: each pixel is the mean of 4 x 4 samples of the shapes below.
 """
@@ -11,6 +12,8 @@ import struct
 import zlib
 
 SIZES = (48, 64, 128, 256)
+# What Explorer, the task bar and the Start menu ask for, at 100 % to 200 % scaling.
+ICO_SIZES = (16, 20, 24, 32, 40, 48, 64, 256)
 SAMPLES = 4
 
 
@@ -94,11 +97,25 @@ def png(size):
     return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b"")
 
 
+def ico(sizes):
+    """A Windows icon file whose images are PNG, as Windows Vista and later read them."""
+    images = [png(size) for size in sizes]
+    header = struct.pack("<HHH", 0, 1, len(images))
+    offset = len(header) + 16 * len(images)
+    entries = b""
+    for size, image in zip(sizes, images):
+        side = size if size < 256 else 0
+        entries += struct.pack("<BBBBHHII", side, side, 0, 0, 1, 32, len(image), offset)
+        offset += len(image)
+    return header + entries + b"".join(images)
+
+
 def main():
     folder = pathlib.Path(__file__).resolve().parent.parent / "app" / "icons"
     folder.mkdir(exist_ok=True)
     for size in SIZES:
         (folder / f"ovex-terminal-{size}.png").write_bytes(png(size))
+    (folder / "ovex-terminal.ico").write_bytes(ico(ICO_SIZES))
 
 
 if __name__ == "__main__":

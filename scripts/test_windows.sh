@@ -9,6 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/packages.sh
+source scripts/lib/wine_prefix.sh
 
 native=${1:-build}
 cross=build-win
@@ -30,7 +31,7 @@ if [ -f "$qt_windows/.ovex-complete" ]; then
     ui_options=(-DOVEX_BUILD_UI=ON -DOVEX_QT_WINDOWS_DIR="$qt_windows" -DQT_HOST_PATH=/usr
         -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake)
 else
-    echo "-- Qt for Windows is not built: the Windows program and its window tests are skipped" \
+    echo "-- Qt for Windows is not built: the Windows program, its window tests and its installer are skipped" \
         "(scripts/build_qt_windows.sh builds it once, about 35 minutes on 2 cores)"
 fi
 
@@ -72,10 +73,11 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 timeout 60 wineserver -w || true
 # One server for the whole run: one that ends between two test programs can drop the next one's connection.
-wineserver -p || true
-# Wine has no Courier New of its own; the metric-compatible face stands in, as on a Linux desktop.
-wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "Courier New" /t REG_SZ /d "Liberation Mono" /f \
-    >/dev/null 2>&1 || true
+# Its messages go to a file: it writes a dump of all its objects (some ten thousand lines) several times a run,
+# as the COM7 tests end their simulators' lines.
+wineserver -p 2>"$cross/wineserver.log" || true
+# The faces Windows has: the window tests measure text with them and the screenshots show them.
+ovex_wine_fonts
 # Wine names Unix files in the Unix locale's encoding: the Czech code page runs need that locale to exist, or
 # a folder such as "Jiří" cannot be reached at all.
 if ! locale -a 2>/dev/null | grep -qix 'cs_CZ.utf8'; then
@@ -92,7 +94,15 @@ ln -sfn "$ports/COM7" "$WINEPREFIX/dosdevices/com7"
 echo "-- Wine prefix ready after $((SECONDS - started)) s"
 
 # Bounded twice over: each test program, and the whole run, should Wine itself stop answering.
-timeout --kill-after=10 900 ctest --test-dir "$cross" -L win --output-on-failure --timeout 240 --parallel "$(nproc)"
+timeout --kill-after=10 900 ctest --test-dir "$cross" -L win -LE own_server --output-on-failure --timeout 240 \
+    --parallel "$(nproc)"
+# Tests that need a Wine server of their own, started by their first program, one after the other: the desktop
+# of the one above has no display, where the windows platform never shows a window.
+for test in $(ctest --test-dir "$cross" -N -L own_server | sed -n 's/^ *Test *#[0-9]*: //p'); do
+    cleanup
+    timeout 30 wineserver -w 2>/dev/null || true
+    timeout --kill-after=10 300 ctest --test-dir "$cross" -R "^$test\$" --output-on-failure --timeout 240
+done
 echo "-- Windows tests under Wine done after $((SECONDS - started)) s"
 if [ -f "$qt_windows/.ovex-complete" ]; then
     cleanup

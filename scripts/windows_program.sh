@@ -4,12 +4,14 @@
 # platform against the native miv-sim on COM7, its windows saved as screenshots, and its settings file checked
 # after it closed. Then the same in a folder named with Czech letters under code page 1250; installed into
 # Program Files for users whose profile folders are named with Czech and with Cyrillic letters, with their
-# settings, log file and ovex-flash; and the zip unpacked into a fresh Wine prefix with nothing else on its
-# path.
+# settings, log file and ovex-flash; the zip unpacked into a fresh Wine prefix with nothing else on its path;
+# last the installer, silently into Program Files of a fresh prefix, the installed program with its settings in
+# the user's folder, and the uninstaller.
 #   scripts/windows_program.sh <cross build folder> <native miv-sim>
 # Called by scripts/test_windows.sh when Qt for Windows is built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/wine_prefix.sh
 
 cross=$1
 sim=$2
@@ -59,6 +61,7 @@ make_prefix() {
         timeout 300 wineboot --init >/dev/null 2>&1 || { echo "wineboot failed for $WINEPREFIX" >&2; return 1; }
         timeout 60 wineserver -w || true
     fi
+    ovex_wine_fonts
     ln -sfn "$ports/COM7" "$WINEPREFIX/dosdevices/com7"
 }
 
@@ -72,6 +75,9 @@ run_program() {
     program=${program//\//\\}
     mkdir -p "$shots/$name"
     rm -f "$shots/$name"/*.png
+    # The program starts a server of its own, whose desktop has the program's display: one left by a
+    # command before it (reg, cmd) has none, and the windows platform then never ends.
+    timeout 60 wineserver -w || true
     (cd "$folder" && env "$@" OVEX_SCREENSHOT_DIR="$(windows_path "$shots/$name")" OVEX_SCREENSHOT_SECONDS=60 \
         timeout --kill-after=10 150 xvfb-run --auto-servernum --server-args="-screen 0 1920x1080x24" \
         wine "$program") || { echo "ovex-terminal.exe in $folder did not connect (exit $?)" >&2; return 1; }
@@ -190,4 +196,71 @@ start_simulator
 make_prefix "$PWD/$cross/fresh-prefix"
 printf '[com]\r\ncom=COM7\r\n' >"$unpacked/ovex-terminal.INI"
 run_program "$unpacked" zip
+
+echo "== the installer: silent install into Program Files of a fresh Wine prefix, the program, silent uninstall"
+stop_simulator
+timeout 30 wineserver -k 2>/dev/null || true
+cmake --build "$cross" --target windows-installer >/dev/null
+setup=$(realpath "$(ls "$cross"/ovex-terminal-*-setup.exe | head -n 1)")
+version=$(basename "$setup" | sed 's/^ovex-terminal-\(.*\)-setup\.exe$/\1/')
+echo "-- $setup: $(stat -c %s "$setup") bytes"
+rm -rf "$PWD/$cross/install-prefix"
+start_simulator
+make_prefix "$PWD/$cross/install-prefix"
+timeout --kill-after=10 300 wine "$setup" /S || { echo "the silent install failed" >&2; exit 1; }
+timeout 120 wineserver -w || true
+installed="$WINEPREFIX/drive_c/Program Files/OVEX terminal"
+menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/OVEX terminal"
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\OVEX terminal'
+for file in ovex-terminal.exe ovex-flash.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll Qt6PrintSupport.dll \
+    platforms/qwindows.dll libstdc++-6.dll uninstall.exe; do
+    [ -f "$installed/$file" ] || { echo "not installed: $installed/$file" >&2; exit 1; }
+done
+(cd "$installed" && find . -type f | sort | sed 's/^/   /')
+for entry in "OVEX terminal.lnk" "ovex-flash command prompt.lnk" "Uninstall OVEX terminal.lnk"; do
+    [ -f "$menu/$entry" ] || { echo "no Start-menu entry $menu/$entry" >&2; exit 1; }
+done
+wine reg query "$uninstall_key" /v DisplayVersion 2>/dev/null | grep -q "$version" ||
+    { echo "the uninstaller is not listed among the programs ($uninstall_key)" >&2; exit 1; }
+wine reg query "$uninstall_key" /v UninstallString 2>/dev/null | grep -qF 'OVEX terminal\uninstall.exe' ||
+    { echo "the programs list names no uninstaller" >&2; exit 1; }
+
+# The user's own settings: Program Files is no place for them, and an installed copy never writes there.
+local_app=$(winepath -u "$(wine cmd /c 'echo %LOCALAPPDATA%' 2>/dev/null | tr -d '\r')")
+user_folder="$local_app/OVEX terminal"
+mkdir -p "$user_folder"
+printf '[com]\r\ncom=COM7\r\n[log_win]\r\nlog_file=1\r\n' >"$user_folder/ovex-terminal.INI"
+run_program "$installed" installed
+expect_in "$user_folder/ovex-terminal.INI" "[main_win]" "the window positions written at exit"
+if [ -e "$installed/ovex-terminal.INI" ]; then
+    echo "the installed program made a settings file in Program Files: $installed/ovex-terminal.INI" >&2
+    exit 1
+fi
+logs=("$user_folder"/logs/*)
+[ -s "${logs[0]}" ] || { echo "no log file in $user_folder/logs" >&2; exit 1; }
+echo "-- settings in $user_folder, log ${logs[0]##*/}"
+# ovex-flash, installed beside it, finds the port in the same settings file.
+(cd "$installed" && timeout --kill-after=10 120 wine ./ovex-flash.exe --json signals) >"$ports/flash.json" ||
+    { echo "the installed ovex-flash.exe failed:" >&2; cat "$ports/flash.json" >&2; exit 1; }
+expect_in "$ports/flash.json" '"port":"COM7"' "the port from the user's settings"
+expect_in "$ports/flash.json" '"result":"ok"' "the signals read"
+
+stop_simulator
+timeout 30 wineserver -k 2>/dev/null || true
+timeout --kill-after=10 300 wine "$installed/uninstall.exe" /S || { echo "the silent uninstall failed" >&2; exit 1; }
+# The uninstaller runs on from a copy of itself; the server is idle once it has ended.
+timeout 120 wineserver -w || true
+if [ -e "$installed" ]; then
+    echo "left in Program Files after the uninstall:" >&2
+    find "$installed" >&2
+    exit 1
+fi
+[ ! -e "$menu" ] || { echo "the Start-menu entries are left: $menu" >&2; exit 1; }
+if wine reg query "$uninstall_key" >/dev/null 2>&1; then
+    echo "the programs list still names OVEX terminal" >&2
+    exit 1
+fi
+expect_in "$user_folder/ovex-terminal.INI" "[main_win]" "the user's settings, kept"
+[ -s "${logs[0]}" ] || { echo "the uninstall removed the user's log ${logs[0]}" >&2; exit 1; }
+echo "-- uninstalled; the user's settings and logs are kept"
 echo "-- the Windows program: $((SECONDS - started)) s"

@@ -10,8 +10,8 @@ ovex_packages=(
     fonts-wine fonts-liberation
 )
 
-# The Windows cross build and Wine, for scripts/test_windows.sh.
-ovex_windows_packages=(g++-mingw-w64-x86-64-posix wine wine64 fonts-wine unzip xvfb xauth)
+# The Windows cross build, Wine and the installer builder (NSIS), for scripts/test_windows.sh.
+ovex_windows_packages=(g++-mingw-w64-x86-64-posix wine wine64 fonts-wine fonts-liberation unzip xvfb xauth nsis)
 
 # ovex_ensure_packages [--no-install-recommends] [packages...]: installs the missing packages (by default the
 # list above) when root; otherwise prints the one command to run and fails.

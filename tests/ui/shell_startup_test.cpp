@@ -223,7 +223,8 @@ TEST_F(Startup, the_main_window_starts_at_its_designed_size_and_can_only_grow) {
     EXPECT_TRUE(f.testAttribute(Qt::WA_Resized));
     const QSize designed = f.size();
     f.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    // A real display (Wine's on a busy virtual one) takes longer to show a window than offscreen.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f, 30'000));
     QWidget* client = f.centralWidget();
     EXPECT_EQ(client->size(), QSize(1216, 700));
     EXPECT_EQ(f.size(), designed);

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -150,8 +151,11 @@ TEST_F(Text_fit, every_caption_and_signal_name_fits_its_control_in_both_language
     }
 
     // Without the metric-compatible faces the names fall back to wider ones; the list says what that cuts.
-    if (QFontInfo(QFont(QStringLiteral("Tahoma"))).family() != QStringLiteral("Tahoma"))
+    // Windows has Tahoma itself: there its absence is a fault of the system under test.
+    const bool has_tahoma = QFontInfo(QFont(QStringLiteral("Tahoma"))).family() == QStringLiteral("Tahoma");
+    if (!has_tahoma && QGuiApplication::platformName() != QStringLiteral("windows"))
         GTEST_SKIP() << "no Tahoma on this system (fonts-wine); cut with the fallbacks:\n" << listed(misfits);
+    EXPECT_TRUE(has_tahoma) << "Windows without Tahoma";
     EXPECT_TRUE(misfits.empty()) << listed(misfits);
 }
 

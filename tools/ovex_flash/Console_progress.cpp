@@ -1,5 +1,6 @@
 #include "tools/ovex_flash/Console_progress.h"
 
+#include "tools/ovex_flash/Console.h"
 #include "tools/ovex_flash/Json_summary.h"
 
 #include <algorithm>
@@ -115,7 +116,7 @@ void Console_progress::draw(bool final_line) {
         if (width < drawn_width_)
             text.append(drawn_width_ - width, ' ');
         drawn_width_ = width;
-        std::fprintf(out_, "\r%s%s", text.c_str(), final_line ? "\n" : "");
+        write_text(out_, "\r" + text + (final_line ? "\n" : ""));
         drawn_width_ = final_line ? 0 : drawn_width_;
         std::fflush(out_);
         return;
@@ -124,7 +125,7 @@ void Console_progress::draw(bool final_line) {
     if (!final_line && tenth <= last_tenth_ && sent_any_)
         return;
     last_tenth_ = std::max(last_tenth_, tenth);
-    std::fprintf(out_, "%s\n", line().c_str());
+    write_text(out_, line() + "\n");
     std::fflush(out_);
 }
 

@@ -2,6 +2,7 @@
 
 #include "serial/Port_io.h"
 #include "serial/Watcher_end.h"
+#include "tools/ovex_flash/Console.h"
 #include "tools/ovex_flash/Exit_code.h"
 #include "tools/ovex_flash/Interrupt.h"
 #include "tools/ovex_flash/Settings_port.h"
@@ -80,7 +81,7 @@ int Flash_command::run() {
 }
 
 void Flash_command::tell(const std::string& message) {
-    std::fprintf(err_, "ovex-flash: %s\n", message.c_str());
+    write_text(err_, "ovex-flash: " + message + "\n");
     std::fflush(err_);
 }
 

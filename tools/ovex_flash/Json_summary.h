@@ -21,7 +21,8 @@ private:
     std::string body_;
 };
 
-// A JSON string literal, quotes included; bytes of 0x80 and up pass as they are (UTF-8).
+// A JSON string literal, quotes included, always valid UTF-8: UTF-8 characters pass as they are, and each
+// byte that belongs to none becomes U+FFFD.
 std::string json_string(std::string_view text);
 // "0x0000A000"
 std::string hex_address(std::uint32_t address);

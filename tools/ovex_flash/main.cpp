@@ -15,20 +15,20 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args = program_arguments(argc, argv);
     const Parsed_options parsed = parse_flash_options(args);
     if (parsed.options.help) {
-        std::fputs(flash_help_text(), stdout);
+        write_text(stdout, flash_help_text());
         return done;
     }
     if (!parsed.error.empty()) {
-        std::fprintf(stderr, "ovex-flash: %s (try --help)\n", parsed.error.c_str());
+        write_text(stderr, "ovex-flash: " + parsed.error + " (try --help)\n");
         return usage_error;
     }
     catch_interrupt();
     const Fine_timer fine_timer;
     Flash_command command(parsed.options, stderr, stderr_is_terminal());
     const int code = command.run();
-    std::fputs(command.listing().c_str(), stdout);
+    write_text(stdout, command.listing());
     if (parsed.options.json)
-        std::printf("%s\n", command.summary().c_str());
+        write_text(stdout, command.summary() + "\n");
     std::fflush(stdout);
     command.let_go_of_port(code);
     if (code == interrupted && interrupt_requested())
