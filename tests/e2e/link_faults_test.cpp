@@ -8,6 +8,7 @@
 #include "link/komunikace.h"
 #include "serial/serial.h"
 #include "support/temp_dir.h"
+#include "support/tick_until.h"
 #include "tests/link/link_fakes.h"
 #include "tests/link/recording_link_port.h"
 #include "tests/serial/pty_ports.h"
@@ -86,12 +87,7 @@ protected:
 
     // Ticks until the condition holds after a tick; false when limit ticks pass first.
     template <class Condition> bool tick_until(Condition condition, int limit) {
-        for (int i = 0; i < limit && !HasFatalFailure(); ++i) {
-            tick();
-            if (condition())
-                return true;
-        }
-        return false;
+        return test::tick_until([this] { tick(); }, condition, limit);
     }
 
     void run_ticks(int count) {

@@ -2,6 +2,7 @@
 
 #include "link/Frame_format.h"
 #include "support/recording_message_box.h"
+#include "support/tick_until.h"
 #include "tests/flash/run_tool.h"
 #include "tests/serial/pty_ports.h"
 #include "tests/ui/shell_fixture.h"
@@ -162,12 +163,7 @@ protected:
     }
 
     bool tick_until(const std::function<bool()>& done, int max_ticks = 3000) {
-        for (int count = 0; count < max_ticks && !HasFatalFailure(); ++count) {
-            tick();
-            if (done())
-                return true;
-        }
-        return false;
+        return test::tick_until([this] { tick(); }, done, max_ticks);
     }
 
     void run_to(int last_tick) {

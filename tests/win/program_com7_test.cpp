@@ -4,6 +4,7 @@
 #include "link/Frame_format.h"
 #include "signals/TconfEdit.h"
 #include "support/recording_message_box.h"
+#include "support/tick_until.h"
 #include "tests/ui/shell_fixture.h"
 #include "tests/win/sim_peer.h"
 
@@ -80,12 +81,7 @@ protected:
     }
 
     bool tick_until(const std::function<bool()>& done, int max_ticks = 3000) {
-        for (int count = 0; count < max_ticks && !HasFatalFailure(); ++count) {
-            tick();
-            if (done())
-                return true;
-        }
-        return false;
+        return test::tick_until([this] { tick(); }, done, max_ticks);
     }
 
     bool busy() { return globals->service.busy(); }

@@ -8,6 +8,7 @@
 #include "app/Trend_win.h"
 #include "signals/TconfEdit.h"
 #include "support/recording_message_box.h"
+#include "support/tick_until.h"
 #include "tests/ui/shell_fixture.h"
 #include "tests/win/sim_peer.h"
 
@@ -152,12 +153,7 @@ protected:
     }
 
     bool tick_until(const std::function<bool()>& done, int max_ticks = 3000) {
-        for (int count = 0; count < max_ticks && !HasFatalFailure(); ++count) {
-            tick();
-            if (done())
-                return true;
-        }
-        return false;
+        return test::tick_until([this] { tick(); }, done, max_ticks);
     }
 
     bool connected() { return form().stav_portu->text() == "COM7 open  MIV-SIM 1.0"; }
