@@ -1,27 +1,11 @@
 #include "bench/support/bench_support.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <unistd.h>
 
 namespace ovex::bench {
-
-std::size_t count_argument(int argc, char** argv, int index, std::size_t fallback, std::size_t floor) {
-    if (argc <= index)
-        return fallback;
-    const long value = std::atol(argv[index]);
-    return value > 0 && static_cast<std::size_t>(value) > floor ? static_cast<std::size_t>(value) : fallback;
-}
-
-Spread spread_of(std::vector<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    const auto at = [&](double fraction) {
-        return samples[static_cast<std::size_t>(fraction * static_cast<double>(samples.size() - 1))];
-    };
-    return {at(0.5), at(0.99), samples.back()};
-}
 
 Bench_folder::Bench_folder(const std::string& stem, const std::string& settings_text)
     : root_(std::filesystem::temp_directory_path() / (stem + "-" + std::to_string(getpid()))) {

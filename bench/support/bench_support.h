@@ -2,6 +2,7 @@
 
 #include "app/Global_objects.h"
 #include "app/Program_windows.h"
+#include "bench/support/bench_figures.h"
 #include "link/Frame_trace.h"
 #include "tools/miv_sim/Sim_pty.h"
 
@@ -16,20 +17,6 @@
 #include <vector>
 
 namespace ovex::bench {
-
-// The whole number in argv[index] when it is above `floor`; the fallback when it is not, or is not given.
-std::size_t count_argument(int argc, char** argv, int index, std::size_t fallback, std::size_t floor = 0);
-
-// Median, 99th percentile and largest of the samples; a percentile is the sample that fraction of the way
-// from the smallest to the largest, rounded down.
-struct Spread {
-    double median = 0;
-    double p99 = 0;
-    double max = 0;
-};
-
-// samples must not be empty.
-Spread spread_of(std::vector<double> samples);
 
 // A private folder for one run, <temp>/<stem>-<pid>: the settings file OVEX.INI with the given text and a
 // ports folder named in OVEX_PORTS_DIR, so that the program finds the simulated controller there and no
