@@ -27,7 +27,8 @@ using Clock = std::chrono::steady_clock;
 // Well inside the 10 ms service tick, and long enough that a line feeding one byte at a time (a pty, some
 // adapters) is taken two dozen bytes a read instead of one wake-up a byte.
 constexpr std::chrono::microseconds gather_time{2000};
-// A read woken by the device that takes fewer bytes than this means the line hands them over singly.
+// A read woken by the device that takes fewer bytes than this, and fewer than it asked for, means the line
+// hands them over singly.
 constexpr std::uint32_t single_bytes = 3;
 
 // Whether the line hands its bytes over one at a time, and if so how long the device is left alone after
@@ -35,12 +36,14 @@ constexpr std::uint32_t single_bytes = 3;
 // there. One that wakes the watcher for every byte or two is left alone after each read until the next
 // step of a gather_time grid that ends where the owner wants the bytes by (the codec's next look), so a
 // frame that has come is still there when it looks. A rest that gathered nothing means the line went quiet.
+// A read that filled what it asked for (a burst, or a full ring that takes one byte a read to drop it) is
+// followed by the next at once: more may be waiting, and the device must not fill up meanwhile.
 class Gather {
 public:
-    void took(std::uint32_t bytes, bool after_rest, Clock::time_point now) {
-        if (bytes < single_bytes && !after_rest)
+    void took(std::uint32_t bytes, std::uint32_t asked, bool after_rest, Clock::time_point now) {
+        if (bytes < single_bytes && bytes < asked && !after_rest)
             on_ = true;
-        rest_due_ = on_;
+        rest_due_ = on_ && bytes < asked;
         read_at_ = now;
     }
     void found_nothing() { on_ = false; }
@@ -251,7 +254,8 @@ void Port_io::State::finish_write(bool failed) {
 // whatever arrived, one byte or many, so a burst costs one wake-up. End of file on a tty means it hung up.
 void Port_io::State::progress_read(bool hung_up, bool after_rest) {
     for (;;) {
-        const ssize_t got = ::read(fd, read_next, read_left);
+        const std::uint32_t asked = read_left;
+        const ssize_t got = ::read(fd, read_next, asked);
         if (retry(got))
             continue;
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -266,7 +270,7 @@ void Port_io::State::progress_read(bool hung_up, bool after_rest) {
             return;
         }
         read_got = static_cast<std::uint32_t>(got);
-        gather.took(read_got, after_rest, Clock::now());
+        gather.took(read_got, asked, after_rest, Clock::now());
         finish_read(false);
         return;
     }
