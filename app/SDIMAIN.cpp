@@ -308,15 +308,7 @@ void TSDIAppForm::set_language_captions() {
 void TSDIAppForm::Timer1Timer() {
     const Tick_boxes::Tick tick(tick_boxes_);
     service_.refresh_port_list(*port_list_);
-    const QString state = QString::fromLocal8Bit(service_.port_state_text());
-    if (stav_portu->text() != state) {
-        stav_portu->setText(state);
-        stav_portu->adjustSize();
-    }
-    // The status line says only "close"; the system's reason waits in its tool-tip.
-    const QString reason = QString::fromLocal8Bit(service_.port_open_error());
-    if (stav_portu->toolTip() != reason)
-        stav_portu->setToolTip(reason);
+    show_port_state();
     if (service_.tick()) {
         signals_.take_block();
         service_.frame_done();
@@ -324,6 +316,28 @@ void TSDIAppForm::Timer1Timer() {
     follow_port();
     signals_.poll();
     follow_transfer();
+}
+
+// The status line is the link's text; the status line says only "close", the system's reason waits in its
+// tool-tip. Each tick brings the same texts as the last but for a change now and then: only a change is
+// converted and shown.
+void TSDIAppForm::show_port_state() {
+    std::string state = service_.port_state_text();
+    if (state != shown_port_state_) {
+        const QString text = QString::fromLocal8Bit(state);
+        if (stav_portu->text() != text) {
+            stav_portu->setText(text);
+            stav_portu->adjustSize();
+        }
+        shown_port_state_ = std::move(state);
+    }
+    std::string reason = service_.port_open_error();
+    if (reason != shown_port_reason_) {
+        const QString text = QString::fromLocal8Bit(reason);
+        if (stav_portu->toolTip() != text)
+            stav_portu->setToolTip(text);
+        shown_port_reason_ = std::move(reason);
+    }
 }
 
 void TSDIAppForm::com_numberChange(int index) {

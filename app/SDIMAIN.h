@@ -20,9 +20,12 @@
 
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 
 class QAction;
 class QCheckBox;
@@ -215,6 +218,7 @@ private:
     void show_settings_place();
     void build_port_message();
     void follow_port();
+    void show_port_state();
     void record(const std::string& line);
     void record_transfer(const Transfer_outcome& outcome, const char* subject);
     void record_file(const char* what, const QString& file, bool done);
@@ -300,6 +304,11 @@ private:
     Program_notes* notes_ = nullptr;
     Port_history port_history_;
     bool transfer_commands_enabled_ = true;
+    // What the status line, its tool-tip, the scheme caption and the silence message were last given.
+    std::optional<std::string> shown_port_state_;
+    std::optional<std::string> shown_port_reason_;
+    std::optional<std::pair<bool, std::int16_t>> shown_scheme_;
+    std::optional<std::uint32_t> shown_silent_seconds_;
     // Ticks since the last signal reply, counted while the window polls.
     std::uint32_t silent_ticks_ = 0;
     // The port was open on the last tick: a silent port is closed and opened again on the next one.

@@ -67,11 +67,16 @@ void TSDIAppForm::poll_signals() {
     } else if (tick_count == block_2_tick) {
         exchange_block(2);
     }
-    const QString caption = QString::fromLatin1(german_ ? "HYDRAULIK NR " : "SCHEMA ") +
-                            QString::number(signal_display.scheme_number());
-    if (schema->text() != caption) {
-        schema->setText(caption);
-        schema->adjustSize();
+    // Set on every tick; only a new number or language gives the caption a new text.
+    const std::pair<bool, std::int16_t> scheme{german_, signal_display.scheme_number()};
+    if (scheme != shown_scheme_) {
+        const QString caption =
+            QString::fromLatin1(german_ ? "HYDRAULIK NR " : "SCHEMA ") + QString::number(scheme.second);
+        if (schema->text() != caption) {
+            schema->setText(caption);
+            schema->adjustSize();
+        }
+        shown_scheme_ = scheme;
     }
     count_signal_silence();
     follow_value_age();
@@ -88,9 +93,12 @@ void TSDIAppForm::count_signal_silence() {
         silent_ticks_ = 0;
     else if (silent_ticks_ != std::numeric_limits<std::uint32_t>::max())
         ++silent_ticks_;
-    const QString text = silent_ticks_ > silence_ticks
-                             ? QStringLiteral("No signal data for %1 s").arg(silent_ticks_ / ticks_per_second)
-                             : QString();
+    // The message changes once a second at most: 0 stands for none.
+    const std::uint32_t seconds = silent_ticks_ > silence_ticks ? silent_ticks_ / ticks_per_second : 0;
+    if (seconds == shown_silent_seconds_)
+        return;
+    shown_silent_seconds_ = seconds;
+    const QString text = seconds > 0 ? QStringLiteral("No signal data for %1 s").arg(seconds) : QString();
     if (stale_message->text() != text) {
         stale_message->setText(text);
         stale_message->setVisible(!text.isEmpty());

@@ -1,6 +1,7 @@
 #include "log/Tlog_win.h"
 
 #include "log/File_dialog_run.h"
+#include "log/Quiet_scroll_bar.h"
 #include "signals/File_names.h"
 #include "signals/Messages.h"
 #include "signals/Qt_file_name.h"
@@ -54,8 +55,7 @@ QPlainTextEdit* make_pane(QWidget* parent, const char* name, const QRect& place)
     pane->setObjectName(name);
     pane->setGeometry(place);
     pane->setLineWrapMode(QPlainTextEdit::NoWrap);
-    pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    keep_quiet_scroll_bars(*pane);
     // An undo history of every traced line would only grow, and undo would take traced lines away again.
     pane->setUndoRedoEnabled(false);
     return pane;

@@ -2,15 +2,22 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <optional>
 
 namespace ovex {
 
 // Received bytes on their way from the port watcher thread (the only writer) to the main thread (the only
 // reader). No lock: each index is stored by one thread only, with release, and loaded with acquire by the
 // other, so a byte is always in place before the reader can see it.
+//
+// Each count() is a look of the reader's; the reader looks once a service tick, and the writer, which may
+// hold bytes back for a moment to take them together, uses the rhythm of the looks to have what has come in
+// the ring before the next one (next_look).
 class Rx_ring {
 public:
+    using Clock = std::chrono::steady_clock;
     static constexpr std::uint32_t size = 1024;
 
     // Writer side. A full ring (1023 unread bytes) drops the new byte rather than wrap over unread ones;
@@ -45,6 +52,7 @@ public:
     }
 
     std::uint32_t count() const {
+        note_look();
         const std::uint32_t write = write_index_.load(std::memory_order_acquire);
         const std::uint32_t read = read_index_.load(std::memory_order_relaxed);
         return (write + size - read) % size;
@@ -59,10 +67,49 @@ public:
     std::uint32_t write_index() const { return write_index_.load(std::memory_order_acquire); }
     std::uint32_t read_index() const { return read_index_.load(std::memory_order_acquire); }
 
+    // Writer side: `lead` before the reader's next look after now, while the reader looks at a steady rhythm
+    // (one look every 1 to 100 ms, the last one at most four of them ago); nothing otherwise.
+    std::optional<Clock::time_point> next_look(Clock::time_point now, Clock::duration lead) const {
+        const std::int64_t period = look_period_.load(std::memory_order_relaxed);
+        const std::int64_t last = last_look_.load(std::memory_order_relaxed);
+        const std::int64_t at = ticks(now);
+        if (!steady(period) || at - last > 4 * period)
+            return std::nullopt;
+        std::int64_t next = last + period;
+        while (next - lead.count() <= at)
+            next += period;
+        return Clock::time_point(Clock::duration(next - lead.count()));
+    }
+
 private:
+    static std::int64_t ticks(Clock::time_point t) { return t.time_since_epoch().count(); }
+    static std::int64_t ticks(Clock::duration d) { return d.count(); }
+
+    // The period follows the intervals between looks smoothly, so one late look does not move it much; a
+    // look within a millisecond of the last one belongs to the same (another count in the same tick).
+    void note_look() const {
+        const std::int64_t now = ticks(Clock::now());
+        const std::int64_t interval = now - last_look_.load(std::memory_order_relaxed);
+        if (interval < ticks(min_period))
+            return;
+        last_look_.store(now, std::memory_order_relaxed);
+        const std::int64_t period = look_period_.load(std::memory_order_relaxed);
+        look_period_.store(steady(period) && steady(interval) ? (3 * period + interval) / 4 : interval,
+                           std::memory_order_relaxed);
+    }
+    static bool steady(std::int64_t period) {
+        return period >= ticks(min_period) && period <= ticks(max_period);
+    }
+
+    static constexpr std::chrono::milliseconds min_period{1};
+    static constexpr std::chrono::milliseconds max_period{100};
+
     std::atomic<std::uint32_t> write_index_{0};
     std::atomic<std::uint32_t> read_index_{0};
     std::array<std::uint8_t, size> data_{};
+    // Written by the reader only; the writer takes them as hints.
+    mutable std::atomic<std::int64_t> last_look_{0};
+    mutable std::atomic<std::int64_t> look_period_{0};
 };
 
 } // namespace ovex

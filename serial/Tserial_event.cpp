@@ -126,8 +126,9 @@ void Tserial_event::drop_pending_write() {
     write_busy.store(0);
 }
 
-void Tserial_event::start_next_read(std::uint32_t room) {
+void Tserial_event::start_next_read(std::uint32_t room, Port_io::Deadline deliver_by) {
     read_size = std::min<std::uint32_t>(port_read_size(room), read_buffer.size());
+    read_deliver_by = deliver_by;
     io_.signal(Port_event::start_read);
 }
 
@@ -157,6 +158,7 @@ void Tserial_event::run() {
     // write_busy is left as it is: 1 here means a block posted for this port since open_device, still
     // waiting for its start-write event.
     read_busy = 0;
+    read_deliver_by.reset();
     writing_ = false;
     notify(Notification::started);
     io_.signal(Port_event::start_read);
@@ -211,7 +213,7 @@ bool Tserial_event::start_read() {
     if (read_busy == 1)
         return true;
     read_busy = 1;
-    return io_.start_read(read_buffer.data(), read_size) != Io_state::failed;
+    return io_.start_read(read_buffer.data(), read_size, read_deliver_by) != Io_state::failed;
 }
 
 bool Tserial_event::write_done() {

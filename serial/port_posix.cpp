@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -22,6 +23,53 @@ namespace ovex {
 namespace {
 
 constexpr int no_fd = -1;
+using Clock = std::chrono::steady_clock;
+// Well inside the 10 ms service tick, and long enough that a line feeding one byte at a time (a pty, some
+// adapters) is taken two dozen bytes a read instead of one wake-up a byte.
+constexpr std::chrono::microseconds gather_time{2000};
+// A read woken by the device that takes fewer bytes than this, and fewer than it asked for, means the line
+// hands them over singly.
+constexpr std::uint32_t single_bytes = 3;
+
+// Whether the line hands its bytes over one at a time, and if so how long the device is left alone after
+// each read. A device that delivers pieces (a USB adapter's latency timer) is read as soon as a piece is
+// there. One that wakes the watcher for every byte or two is left alone after each read until the next
+// step of a gather_time grid that ends where the owner wants the bytes by (the codec's next look), so a
+// frame that has come is still there when it looks. A rest that gathered nothing means the line went quiet.
+// A read that filled what it asked for (a burst, or a full ring that takes one byte a read to drop it) is
+// followed by the next at once: more may be waiting, and the device must not fill up meanwhile.
+class Gather {
+public:
+    void took(std::uint32_t bytes, std::uint32_t asked, bool after_rest, Clock::time_point now) {
+        if (bytes < single_bytes && bytes < asked && !after_rest)
+            on_ = true;
+        rest_due_ = on_ && bytes < asked;
+        read_at_ = now;
+    }
+    void found_nothing() { on_ = false; }
+    // For the read that follows.
+    void next_read(std::optional<Clock::time_point> deliver_by) {
+        until_ = rest_due_ ? rest_end(deliver_by) : Clock::time_point{};
+        rest_due_ = false;
+    }
+    Clock::time_point until() const { return until_; }
+    void reset() { *this = Gather{}; }
+
+private:
+    Clock::time_point rest_end(std::optional<Clock::time_point> deliver_by) const {
+        if (!deliver_by || *deliver_by <= read_at_)
+            return read_at_ + gather_time;
+        // The part of a step left before the grid's next point; too short a rest would cost a wake-up for
+        // nothing, so it joins the step after.
+        const auto left = (*deliver_by - read_at_) % gather_time;
+        return read_at_ + (left < gather_time / 4 ? left + gather_time : left);
+    }
+
+    bool on_ = false;
+    bool rest_due_ = false;
+    Clock::time_point read_at_{};
+    Clock::time_point until_{};
+};
 
 // An event is a flag, which is its state, and an eventfd, which only wakes the watcher out of poll. The
 // eventfd is written only while the watcher sleeps or is about to, so a busy port costs no syscalls for the
@@ -154,6 +202,8 @@ struct Port_io::State {
     bool read_pending = false;
     bool read_complete = false;
     bool read_failed = false;
+    // While it rests, stop and start-write still wake the watcher at once.
+    Gather gather;
 
     const std::uint8_t* write_next = nullptr;
     std::uint32_t write_left = 0;
@@ -164,11 +214,12 @@ struct Port_io::State {
     bool has_wake_fd(int index) const { return is_automatic(index); }
     bool is_signalled(int index) const;
     int lowest_signalled() const;
-    void progress_read(bool hung_up);
+    void progress_read(bool hung_up, bool after_rest = false);
     void progress_write(bool hung_up);
     void finish_read(bool failed);
     void finish_write(bool failed);
-    int poll_once(int timeout);
+    bool resting() const { return read_pending && Clock::now() < gather.until(); }
+    int poll_once(bool wait);
 };
 
 bool Port_io::State::is_signalled(int index) const {
@@ -201,12 +252,15 @@ void Port_io::State::finish_write(bool failed) {
 
 // Takes what the device has for the read under way, up to its size, in one call: the read completes with
 // whatever arrived, one byte or many, so a burst costs one wake-up. End of file on a tty means it hung up.
-void Port_io::State::progress_read(bool hung_up) {
+void Port_io::State::progress_read(bool hung_up, bool after_rest) {
     for (;;) {
-        const ssize_t got = ::read(fd, read_next, read_left);
+        const std::uint32_t asked = read_left;
+        const ssize_t got = ::read(fd, read_next, asked);
         if (retry(got))
             continue;
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (after_rest)
+                gather.found_nothing();
             if (hung_up)
                 finish_read(true);
             return;
@@ -216,6 +270,7 @@ void Port_io::State::progress_read(bool hung_up) {
             return;
         }
         read_got = static_cast<std::uint32_t>(got);
+        gather.took(read_got, asked, after_rest, Clock::now());
         finish_read(false);
         return;
     }
@@ -241,30 +296,39 @@ void Port_io::State::progress_write(bool hung_up) {
     finish_write(false);
 }
 
-// One poll over the wake eventfds and, while a read or write is under way, the device. Returns the poll
-// result after moving the I/O on.
-int Port_io::State::poll_once(int timeout) {
+// One poll over the wake eventfds and, while a read or write is under way, the device: waiting until
+// something is ready (a read that rests waits only until its rest is over), or only looking.
+// Returns the poll result after moving the I/O on.
+int Port_io::State::poll_once(bool wait) {
     std::array<pollfd, port_event_count + 1> fds{};
     for (int index = 0; index < port_event_count; ++index)
         fds[index] = {has_wake_fd(index) ? wake[index].fd : no_fd, POLLIN, 0};
+    const bool rest = resting();
     short device_events = 0;
-    if (read_pending)
+    if (read_pending && !rest)
         device_events |= POLLIN;
     if (write_pending)
         device_events |= POLLOUT;
     fds[port_event_count] = {device_events != 0 ? fd : no_fd, device_events, 0};
 
-    const int ready = ::poll(fds.data(), fds.size(), timeout);
-    if (ready <= 0)
+    timespec limit{};
+    if (wait && rest) {
+        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(gather.until() - Clock::now());
+        limit.tv_nsec = std::max<long>(0, static_cast<long>(left.count()));
+    }
+    const int ready = ::ppoll(fds.data(), fds.size(), wait && !rest ? nullptr : &limit, nullptr);
+    if (ready < 0)
         return ready;
-    for (int index = 0; index < port_event_count; ++index) {
+    for (int index = 0; ready > 0 && index < port_event_count; ++index) {
         if ((fds[index].revents & POLLIN) != 0)
             drain(fds[index].fd);
     }
     const short device = fds[port_event_count].revents;
     const bool hung_up = (device & (POLLHUP | POLLERR | POLLNVAL)) != 0;
-    if (read_pending && (device & POLLIN || hung_up))
-        progress_read(hung_up);
+    // Once the rest is over the read just tries: while bytes keep coming that saves a poll a read.
+    const bool rested = rest && !resting();
+    if (read_pending && (device & POLLIN || hung_up || rested))
+        progress_read(hung_up, rested);
     if (write_pending && (device & POLLOUT || hung_up))
         progress_write(hung_up);
     return ready;
@@ -327,7 +391,7 @@ int Port_io::wait() {
     State& s = *state_;
     for (;;) {
         // A read or write the device can finish now counts as signalled too, before a higher index is served.
-        if ((s.read_pending || s.write_pending) && s.lowest_signalled() >= 0 && s.poll_once(0) < 0 &&
+        if ((s.read_pending || s.write_pending) && s.lowest_signalled() >= 0 && s.poll_once(false) < 0 &&
             errno != EINTR)
             return -1;
         s.sleeping.store(true);
@@ -338,7 +402,7 @@ int Port_io::wait() {
                 continue;
             return index;
         }
-        const int ready = s.poll_once(-1);
+        const int ready = s.poll_once(true);
         s.sleeping.store(false);
         if (ready < 0 && errno != EINTR)
             return -1;
@@ -393,19 +457,22 @@ void Port_io::close() {
     s.read_pending = s.read_complete = s.read_failed = false;
     s.write_pending = s.write_complete = s.write_failed = false;
     s.read_left = s.write_left = s.read_got = 0;
+    s.gather.reset();
 }
 
-Io_state Port_io::start_read(std::uint8_t* buffer, std::uint32_t size) {
+Io_state Port_io::start_read(std::uint8_t* buffer, std::uint32_t size, Deadline deliver_by) {
     State& s = *state_;
     if (s.fd == no_fd || s.read_pending)
         return Io_state::failed;
+    s.gather.next_read(deliver_by);
     s.read_next = buffer;
     s.read_left = size;
     s.read_got = 0;
     s.read_complete = s.read_failed = false;
     s.read_pending = true;
     // Like an overlapped read, it may complete at once; read-done is signalled either way when it does.
-    s.progress_read(false);
+    if (!s.resting())
+        s.progress_read(false);
     if (s.read_complete && s.read_failed)
         return Io_state::failed;
     return s.read_complete ? Io_state::done : Io_state::pending;
@@ -444,6 +511,10 @@ Io_state Port_io::write_result() {
 
 std::uint32_t port_read_size(std::uint32_t room) {
     return std::max<std::uint32_t>(room, 1);
+}
+
+std::chrono::microseconds port_gather_time() {
+    return gather_time;
 }
 
 } // namespace ovex

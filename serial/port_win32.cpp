@@ -228,7 +228,7 @@ void Port_io::close() {
     s.port = INVALID_HANDLE_VALUE;
 }
 
-Io_state Port_io::start_read(std::uint8_t* buffer, std::uint32_t size) {
+Io_state Port_io::start_read(std::uint8_t* buffer, std::uint32_t size, Deadline) {
     State& s = *state_;
     if (s.port == INVALID_HANDLE_VALUE || s.read_outstanding)
         return Io_state::failed;
@@ -266,6 +266,10 @@ Io_state Port_io::write_result() {
 // would wait for the ones after them.
 std::uint32_t port_read_size(std::uint32_t) {
     return 1;
+}
+
+std::chrono::microseconds port_gather_time() {
+    return std::chrono::microseconds(0);
 }
 
 } // namespace ovex

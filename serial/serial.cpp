@@ -118,8 +118,10 @@ void serial::on_watcher_event(Tserial_event& watcher, Notification kind) {
     // A full ring keeps its unread bytes and drops the new ones.
     for (std::uint32_t index = 0; index < taken; ++index)
         rx_ring_.put(watcher.read_buffer[index]);
-    // The next read takes no more than the ring has room for and this handler takes at once.
-    watcher.start_next_read(std::min(rx_ring_.free_space(), max_read_take));
+    // The next read takes no more than the ring has room for and this handler takes at once, and what it
+    // gathers is in the ring before the codec's next look.
+    watcher.start_next_read(std::min(rx_ring_.free_space(), max_read_take),
+                            rx_ring_.next_look(Rx_ring::Clock::now(), look_lead));
 }
 
 } // namespace ovex

@@ -6,6 +6,7 @@
 #include "serial/Tserial_event.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -20,6 +21,9 @@ public:
     static constexpr int highest_port_number = 99;
     // Bytes taken from one read at most.
     static constexpr std::uint32_t max_read_take = 511;
+    // How long before the codec's next look the watcher hands over what it has gathered: time to wake, read
+    // and put the bytes in the ring.
+    static constexpr std::chrono::microseconds look_lead{500};
 
     serial();
     ~serial();

@@ -184,18 +184,23 @@ void TconfEdit::configure_as_signal(bool editable, T_signal* record, const QStri
 void TconfEdit::show() {
     if (record_ == nullptr)
         return;
-    // Writing the text runs the check, which may redraw the row and change the record's force byte: read
-    // the record afresh after it.
+    // Writing a new text runs the check, which may redraw the row and change the record's force byte: read
+    // the record afresh after it. The same text again changes nothing an edit shows (no check runs for
+    // it), and a refresh brings mostly the same texts.
     if (const std::optional<std::string> text = record_->value_text()) {
-        value_edit->setText(QString::fromStdString(*text));
+        const QString shown = QString::fromStdString(*text);
+        if (value_edit->text() != shown)
+            value_edit->setText(shown);
         if (!leaves_colour(*record_))
             paint_entry(value_edit, window_colour());
     }
     const T_signal& record = *record_;
     if (record.kind() == kind_onoff)
         paint_label(name_label, record.on_off().on() && record.state() == state_ok ? lime : sky_blue);
-    kind_chooser->setCurrentIndex(record.kind());
-    state_chooser->setCurrentIndex(record.state());
+    if (kind_chooser->currentIndex() != record.kind())
+        kind_chooser->setCurrentIndex(record.kind());
+    if (state_chooser->currentIndex() != record.state())
+        state_chooser->setCurrentIndex(record.state());
     paint_entry(kind_chooser, window_colour());
     paint_entry(state_chooser, window_colour());
     force_box->setChecked(record.force() != 0);

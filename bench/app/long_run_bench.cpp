@@ -267,8 +267,9 @@ int main(int argc, char** argv) {
     std::printf("start: p99 %.3f ms (CPU %.3f ms), VmHWM %.1f MB\n", first.p99_ms, first.p99_cpu_ms,
                 first.hwm_mb);
     std::printf("end:   p99 %.3f ms (CPU %.3f ms; goal < %.0f: %s), VmHWM %.1f MB (goal < %.0f: %s); "
-                "text pane %d lines\n",
-                last.p99_ms, last.p99_cpu_ms, goal_p99_ms, p99_ok ? "met" : "MISSED", last.hwm_mb,
-                goal_memory_mb, memory_ok ? "met" : "MISSED", windows.log_win.txt->blockCount());
+                "text pane %d lines  %s\n",
+                last.p99_ms, last.p99_cpu_ms, goal_p99_ms, ovex::bench::verdict(p99_ok), last.hwm_mb,
+                goal_memory_mb, ovex::bench::verdict(memory_ok), windows.log_win.txt->blockCount(),
+                ovex::bench::load_text().c_str());
     return p99_ok && memory_ok ? 0 : 2;
 }

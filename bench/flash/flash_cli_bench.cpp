@@ -3,27 +3,23 @@
 // ticks per block, wall time as a ratio to the line-rate limit (every byte of the write frames and their
 // acknowledgements at 10 bits a byte) and the program's CPU time; compare with transfer_bench.
 //   flash_cli_bench [throttled]
+#include "bench/flash/transfer_floor.h"
+#include "bench/support/bench_figures.h"
 #include "flash/T_flash.h"
-#include "link/Frame_format.h"
+#include "support/child_process.h"
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <spawn.h>
 #include <sstream>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -32,9 +28,6 @@ constexpr std::uint32_t firmware_start = 0xA000;
 // 864 blocks as the window's bench writes.
 constexpr std::uint32_t firmware_size = 0x3FDFF - firmware_start;
 constexpr std::uint32_t block_size = 256;
-constexpr std::uint32_t record_header = 12;
-constexpr double bits_per_byte = 10;
-constexpr double line_rate = 115200;
 
 class Quiet_box final : public ovex::Message_box {
 public:
@@ -42,29 +35,6 @@ public:
         std::printf("  box: %s\n", text.c_str());
     }
 };
-
-pid_t spawn(std::vector<std::string> args, const std::string& out,
-            const std::vector<std::string>& extra_env) {
-    std::vector<char*> argv;
-    for (auto& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env(extra_env);
-    for (char** item = environ; *item != nullptr; ++item)
-        env.emplace_back(*item);
-    std::vector<char*> envp;
-    for (auto& item : env)
-        envp.push_back(item.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
 
 // The number after "name": in the summary; -1 when it is not there.
 double field(const std::string& json, const std::string& name, std::size_t from = 0) {
@@ -85,7 +55,7 @@ double line_bytes(std::uint32_t length) {
     double bytes = 0;
     for (std::uint32_t done = 0; done < length; done += block_size) {
         const std::uint32_t n = std::min(block_size, length - done);
-        bytes += 2.0 * (ovex::frame::overhead + record_header) + n;
+        bytes += ovex::bench::write_request_bytes - block_size + n + ovex::bench::write_reply_bytes;
     }
     return bytes;
 }
@@ -93,6 +63,7 @@ double line_bytes(std::uint32_t length) {
 } // namespace
 
 int main(int argc, char** argv) {
+    using namespace ovex::bench;
     const bool throttled = argc > 1 && std::string(argv[1]) == "throttled";
     const std::filesystem::path root =
         std::filesystem::temp_directory_path() / ("ovex-flash-cli-bench-" + std::to_string(::getpid()));
@@ -111,24 +82,22 @@ int main(int argc, char** argv) {
                                       "COM7",          "--quiet",     "--text-every", "0"};
     if (throttled)
         sim_args.emplace_back("--throttle");
-    const pid_t sim = spawn(sim_args, (root / "sim.log").string(), {});
+    ovex::test::Child_setup sim_setup;
+    sim_setup.output = root / "sim.log";
+    ovex::test::Child_process sim(sim_args, sim_setup);
     for (int i = 0; i < 1000 && !std::filesystem::exists(ports / "COM7"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 
-    const pid_t flash =
-        spawn({OVEX_FLASH_PROGRAM, "--port", "COM7", "--json", "--quiet", "--no-verify", "write", file},
-              (root / "out.json").string(), {"OVEX_PORTS_DIR=" + ports.string()});
-    int status = 0;
-    rusage usage{};
-    const bool ended = flash > 0 && ::wait4(flash, &status, 0, &usage) == flash;
-    if (sim > 0) {
-        ::kill(sim, SIGTERM);
-        ::waitpid(sim, nullptr, 0);
-    }
+    ovex::test::Child_process flash(
+        {OVEX_FLASH_PROGRAM, "--port", "COM7", "--json", "--quiet", "--no-verify", "write", file},
+        ovex::test::with_ports(ports, root / "out.json"));
+    const bool ended = flash.wait();
+    const int code = flash.exit_code(std::chrono::milliseconds(0));
+    sim.stop(SIGTERM);
     const std::string json = read_all(root / "out.json");
     std::filesystem::remove_all(root);
-    if (!ended || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::printf("ovex-flash failed: %s\n", json.c_str());
+    if (!ended || code != 0) {
+        std::printf("ovex-flash failed: %s  %s\n", json.c_str(), load_text().c_str());
         return 1;
     }
 
@@ -139,14 +108,15 @@ int main(int argc, char** argv) {
     const double seconds = field(json, "seconds", pass);
     const double run_seconds = field(json, "seconds");
     const double length = ((firmware_start + firmware_size) | 0xFF) + 0x200 - firmware_start;
-    const double limit = line_bytes(static_cast<std::uint32_t>(length)) * bits_per_byte / line_rate;
-    const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    std::printf("ovex-flash write 0x%X-0x%X, %s\n", firmware_start,
-                static_cast<unsigned>(firmware_start + length - 1), throttled ? "throttled" : "unthrottled");
-    std::printf("%-12s %.0f ticks for %.0f blocks: %.2f ticks/block  wall %.2f s  line-rate limit %.2f s  "
-                "ratio %.2f  CPU %.3f s in a %.2f s run (%.2f %%)\n",
-                throttled ? "throttled" : "unthrottled", ticks, blocks, ticks / blocks, seconds, limit,
-                seconds / limit, cpu, run_seconds, 100 * cpu / run_seconds);
+    const double limit = line_seconds(line_bytes(static_cast<std::uint32_t>(length)));
+    const unsigned floor = floor_ticks(write_request_bytes, write_reply_bytes, throttled);
+    const double floor_seconds = floor * tick_ms / 1000.0 * blocks;
+    const double cpu = flash.cpu_seconds();
+    std::printf("ovex-flash write 0x%X-0x%X, %.0f blocks\n", firmware_start,
+                static_cast<unsigned>(firmware_start + length - 1), blocks);
+    std::printf("%-12s write %.2f ticks/block (floor %u), %.2f s = %.2f x the line-rate limit %.2f s (floor "
+                "%.2f x); CPU %.3f s in a %.2f s run (%.2f %%)  %s\n",
+                throttled ? "throttled" : "unthrottled", ticks / blocks, floor, seconds, seconds / limit,
+                limit, floor_seconds / limit, cpu, run_seconds, 100 * cpu / run_seconds, load_text().c_str());
     return 0;
 }

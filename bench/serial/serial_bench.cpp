@@ -1,10 +1,15 @@
-// Feeds a pseudo-terminal published as COM7 at the 115200-baud byte rate and reports the watcher thread's
-// CPU time per second of traffic and the delay from the peer's write to the byte being in the ring; then the
-// ceiling with a peer that writes as fast as it can. A bare poll and one-byte read loop, fed the same way,
-// shows what reading byte by byte costs on this machine. The line is fed twice: one byte per write, as a
-// byte-by-byte sender would, and in 1 ms pieces (12 bytes), as a USB adapter hands over what it has gathered.
+// Feeds a pseudo-terminal published as COM7 at the 115200-baud byte rate and measures the watcher thread:
+// its CPU time per second of traffic and the delay from the peer's write to the byte being in the ring.
+// The line is fed twice: one byte per write, as a byte-by-byte sender would, and in 1 ms pieces (12 bytes),
+// as a USB adapter hands over what it has gathered. Beside each figure, fed the same way: the floor, a bare
+// loop that polls the port and reads what has come as the watcher does (leaving the port alone for the
+// watcher's gather time after each read), and a bare loop reading one byte at a time, which is what reading
+// byte by byte costs on this machine. Then the ceiling with a peer that writes as fast as it can. One line
+// each, with the machine's load.
 //   serial_bench [seconds of paced traffic, default 10] [seconds unthrottled, default 3]
 
+#include "bench/support/bench_figures.h"
+#include "serial/Port_io.h"
 #include "serial/Rx_ring.h"
 #include "serial/Tserial_event.h"
 #include "serial/serial.h"
@@ -33,6 +38,8 @@ using ovex::Notification;
 using ovex::Tserial_event;
 
 constexpr double byte_rate = 11520.0; // 115200 baud, 10 bits a byte
+constexpr double goal_cpu_percent = 2;
+constexpr double goal_p99_ms = 3;
 
 std::int64_t now_ns(clockid_t clock = CLOCK_MONOTONIC) {
     timespec t{};
@@ -75,7 +82,8 @@ struct Receiver {
             self.put_count.store(n + 1, std::memory_order_relaxed);
         }
         // As the serial port object sizes the next read.
-        watcher.start_next_read(std::min(self.ring.free_space(), ovex::serial::max_read_take));
+        watcher.start_next_read(std::min(self.ring.free_space(), ovex::serial::max_read_take),
+                                self.ring.next_look(ovex::Rx_ring::Clock::now(), ovex::serial::look_lead));
     }
 
     std::int64_t watcher_cpu_ns() const { return now_ns(watcher_clock); }
@@ -132,10 +140,16 @@ struct Port {
     }
 };
 
-void write_byte(int fd, std::uint8_t byte) {
-    while (::write(fd, &byte, 1) != 1) {
-        if (errno != EINTR && errno != EAGAIN)
+// A piece in one write, as an adapter hands over what it has gathered in one go.
+void write_all(int fd, const std::uint8_t* bytes, std::size_t count) {
+    while (count > 0) {
+        const ssize_t sent = ::write(fd, bytes, count);
+        if (sent < 0 && errno != EINTR && errno != EAGAIN)
             fail("write to the peer");
+        if (sent > 0) {
+            bytes += sent;
+            count -= static_cast<std::size_t>(sent);
+        }
     }
 }
 
@@ -152,8 +166,8 @@ void wait_for_clock(const Receiver& receiver) {
         std::this_thread::yield();
 }
 
-// Writes sent.size() bytes at the byte rate from start on, piece bytes at a time, each piece when its last
-// byte is due, noting when each byte went.
+// Writes sent.size() bytes at the byte rate from start on, piece bytes a write (at most 64), each piece
+// when its last byte is due, noting when each byte went.
 void paced_peer(int fd, std::int64_t start, std::vector<std::int64_t>& sent, std::size_t piece) {
     ::prctl(PR_SET_TIMERSLACK, 1UL);
     for (std::size_t first = 0; first < sent.size(); first += piece) {
@@ -164,28 +178,30 @@ void paced_peer(int fd, std::int64_t start, std::vector<std::int64_t>& sent, std
         while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
         }
         const std::int64_t went = now_ns();
+        std::uint8_t bytes[64];
         for (std::size_t index = first; index < end; ++index) {
             sent[index] = went;
-            write_byte(fd, static_cast<std::uint8_t>(index));
+            bytes[index - first] = static_cast<std::uint8_t>(index);
         }
+        write_all(fd, bytes, end - first);
     }
 }
 
-// Percent of one core.
-double print_cpu(const char* whose, double cpu_ns, double traffic_s) {
-    std::printf("  %s CPU: %.1f ms per second of traffic = %.2f %% of one core (goal < 2 %%)\n", whose,
-                cpu_ns / 1e6 / traffic_s, cpu_ns / 1e7 / traffic_s);
-    return cpu_ns / 1e7 / traffic_s;
+// What one paced run measured.
+struct Paced {
+    std::size_t bytes = 0;
+    std::size_t received = 0;
+    unsigned long long dropped = 0;
+    unsigned long long breaks = 0;
+    double cpu_percent = 0; // of one core
+    std::vector<std::int64_t> delays;
+};
+
+double cpu_percent(std::int64_t cpu_ns, std::int64_t wall_ns) {
+    return wall_ns > 0 ? 100.0 * static_cast<double>(cpu_ns) / static_cast<double>(wall_ns) : 0.0;
 }
 
-void print_delays(const std::vector<std::int64_t>& delays) {
-    std::printf(
-        "  write -> ring delay: p50 %.1f us, p99 %.1f us, p99.9 %.1f us, max %.1f us (goal p99 < 1 ms)\n",
-        percentile(delays, 0.5) / 1e3, percentile(delays, 0.99) / 1e3, percentile(delays, 0.999) / 1e3,
-        percentile(delays, 1.0) / 1e3);
-}
-
-double paced(double seconds, std::size_t piece) {
+Paced paced(double seconds, std::size_t piece) {
     Port port;
     Receiver receiver;
     const auto total = static_cast<std::size_t>(seconds * byte_rate);
@@ -214,25 +230,21 @@ double paced(double seconds, std::size_t piece) {
     const std::int64_t cpu = receiver.watcher_cpu_ns() - cpu_before;
     watcher.stop();
 
-    std::vector<std::int64_t> delays;
-    const std::size_t got = std::min<std::size_t>(receiver.put_count.load(), total);
-    for (std::size_t index = 0; index < got; ++index)
-        delays.push_back(receiver.arrived[index] - sent[index]);
-    const double traffic_s = static_cast<double>(end - start) / 1e9;
-
-    std::printf(
-        "paced, %zu byte(s) a write: %zu bytes at %.0f bytes/s over %.2f s (received %zu, dropped %llu, "
-        "breaks in the count %llu)\n",
-        piece, total, byte_rate, traffic_s, got, static_cast<unsigned long long>(receiver.dropped.load()),
-        static_cast<unsigned long long>(consumer.breaks));
-    const double percent = print_cpu("watcher", static_cast<double>(cpu), traffic_s);
-    print_delays(delays);
-    return percent;
+    Paced result;
+    result.bytes = total;
+    result.received = std::min<std::size_t>(receiver.put_count.load(), total);
+    result.dropped = receiver.dropped.load();
+    result.breaks = consumer.breaks;
+    result.cpu_percent = cpu_percent(cpu, end - start);
+    for (std::size_t index = 0; index < result.received; ++index)
+        result.delays.push_back(receiver.arrived[index] - sent[index]);
+    return result;
 }
 
-// What this machine charges for the bare minimum: a thread that polls the port and reads one byte at a time,
-// nothing else, fed the same way. The watcher cannot cost less than this.
-double floor_reference(double seconds, std::size_t piece) {
+// The bare minimum, fed the same way: a thread that polls the port and reads, nothing else. Reading one
+// byte a call is what byte-by-byte reads cost here; reading all that has come and then leaving the port
+// alone for `pause` is what the watcher cannot go below.
+Paced bare_loop(double seconds, std::size_t piece, bool one_byte, std::chrono::microseconds pause) {
     Port port;
     const auto total = static_cast<std::size_t>(seconds * byte_rate);
     std::vector<std::int64_t> sent(total, 0);
@@ -245,29 +257,64 @@ double floor_reference(double seconds, std::size_t piece) {
     std::thread reader([&] {
         const std::int64_t cpu_before = now_ns(CLOCK_THREAD_CPUTIME_ID);
         std::size_t got = 0;
+        std::uint8_t buffer[512];
         while (got < total) {
-            pollfd in{fd, POLLIN, 0};
-            ::poll(&in, 1, 1000);
-            std::uint8_t byte = 0;
-            while (got < total && ::read(fd, &byte, 1) == 1)
-                arrived[got++] = now_ns();
+            if (one_byte) {
+                pollfd in{fd, POLLIN, 0};
+                ::poll(&in, 1, 1000);
+                std::uint8_t byte = 0;
+                while (got < total && ::read(fd, &byte, 1) == 1)
+                    arrived[got++] = now_ns();
+                continue;
+            }
+            // While bytes keep coming: one read and one pause each time round.
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n <= 0) {
+                pollfd in{fd, POLLIN, 0};
+                ::poll(&in, 1, 1000);
+                continue;
+            }
+            const std::int64_t at = now_ns();
+            for (ssize_t k = 0; k < n && got < total; ++k)
+                arrived[got++] = at;
+            if (pause.count() > 0) {
+                const timespec rest{0, static_cast<long>(pause.count()) * 1000};
+                ::nanosleep(&rest, nullptr);
+            }
         }
         cpu = now_ns(CLOCK_THREAD_CPUTIME_ID) - cpu_before;
     });
     const std::int64_t start = now_ns() + 10'000'000;
     paced_peer(port.peer, start, sent, piece);
     reader.join();
-    const double traffic_s = static_cast<double>(now_ns() - start) / 1e9;
+    const std::int64_t end = now_ns();
     ::close(fd);
 
-    std::vector<std::int64_t> delays(total);
+    Paced result;
+    result.bytes = total;
+    result.received = total;
+    result.cpu_percent = cpu_percent(cpu, end - start);
     for (std::size_t index = 0; index < total; ++index)
-        delays[index] = arrived[index] - sent[index];
-    std::printf("reference, a bare poll and one-byte read loop, %zu byte(s) a write: %zu bytes over %.2f s\n",
-                piece, total, traffic_s);
-    const double percent = print_cpu("thread", static_cast<double>(cpu), traffic_s);
-    print_delays(delays);
-    return percent;
+        result.delays.push_back(arrived[index] - sent[index]);
+    return result;
+}
+
+void print_paced(std::size_t piece, const Paced& watcher, const Paced& floor, const Paced& byte_by_byte) {
+    using ovex::bench::verdict;
+    const double p99_ms = percentile(watcher.delays, 0.99) / 1e6;
+    const bool whole = watcher.received == watcher.bytes && watcher.dropped == 0 && watcher.breaks == 0;
+    std::printf(
+        "paced, %2zu byte(s) a write: watcher %.2f %% of a core (goal < %.0f %%: %s), floor %.2f %% (a bare "
+        "loop gathering %.1f ms), byte by byte %.2f %%; write -> ring p50 %.2f ms, p99 %.2f ms, max "
+        "%.2f ms (goal p99 < %.0f ms: %s; floor p99 %.2f ms); %zu bytes, %llu lost, %llu out of order "
+        "(%s)  %s\n",
+        piece, watcher.cpu_percent, goal_cpu_percent, verdict(watcher.cpu_percent < goal_cpu_percent),
+        floor.cpu_percent, static_cast<double>(ovex::port_gather_time().count()) / 1000.0,
+        byte_by_byte.cpu_percent, percentile(watcher.delays, 0.5) / 1e6, p99_ms,
+        percentile(watcher.delays, 1.0) / 1e6, goal_p99_ms, verdict(p99_ms < goal_p99_ms),
+        percentile(floor.delays, 0.99) / 1e6, watcher.bytes,
+        static_cast<unsigned long long>(watcher.bytes - watcher.received + watcher.dropped), watcher.breaks,
+        verdict(whole), ovex::bench::load_text().c_str());
 }
 
 void unthrottled(double seconds) {
@@ -318,12 +365,11 @@ void unthrottled(double seconds) {
 
     std::printf(
         "unthrottled: %.0f bytes/s through the ring over %.2f s (%.1f x the 115200-baud rate), watcher "
-        "CPU %.0f %% of one core, dropped %llu, breaks in the count %llu\n",
+        "%.0f %% of a core, %llu lost, %llu out of order  %s\n",
         static_cast<double>(taken) * 1e9 / static_cast<double>(elapsed), static_cast<double>(elapsed) / 1e9,
         static_cast<double>(taken) * 1e9 / static_cast<double>(elapsed) / byte_rate,
-        static_cast<double>(cpu) * 100 / static_cast<double>(elapsed),
-        static_cast<unsigned long long>(receiver.dropped.load()),
-        static_cast<unsigned long long>(consumer.breaks));
+        cpu_percent(cpu, elapsed), static_cast<unsigned long long>(receiver.dropped.load()),
+        static_cast<unsigned long long>(consumer.breaks), ovex::bench::load_text().c_str());
 }
 
 } // namespace
@@ -338,9 +384,10 @@ int main(int argc, char** argv) {
     }
     // 1 ms of the line a write, as a USB adapter with a 1 ms latency timer delivers it.
     for (const std::size_t piece : {std::size_t{1}, std::size_t{12}}) {
-        const double watcher = paced(paced_seconds, piece);
-        const double reference = floor_reference(paced_seconds / 2, piece);
-        std::printf("  watcher / one-byte floor: %.2f\n\n", reference > 0 ? watcher / reference : 0.0);
+        const Paced watcher = paced(paced_seconds, piece);
+        const Paced floor = bare_loop(paced_seconds / 2, piece, false, ovex::port_gather_time());
+        const Paced byte_by_byte = bare_loop(paced_seconds / 2, piece, true, std::chrono::microseconds(0));
+        print_paced(piece, watcher, floor, byte_by_byte);
     }
     unthrottled(unthrottled_seconds);
     return 0;

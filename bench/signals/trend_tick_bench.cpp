@@ -1,11 +1,13 @@
 // The service tick with the trend window open plotting 10 signals, each already holding a full hour of
-// samples, and the live signals recorded to a CSV file: the main window polls the simulated controller at
-// the program's rhythm, ticks driven by hand. Only the tick is timed for the goal; the event loop between
-// ticks, where the trend window redraws on its own timer, is timed apart, as it delays the next tick.
-//   trend_tick_bench [ticks]   (default 20000; the first 200 are not counted)
+// samples, and the live signals recorded to a CSV file, beside its peer: the same ticks without the trend
+// and the recording, run first in the same set-up (signal_tick_bench's). The main window polls the
+// simulated controller at the program's rhythm, ticks driven by hand. Only the tick is timed for the goal;
+// the event loop between ticks, where the trend window redraws on its own timer, is timed apart, as it
+// delays the next tick. Ends with one line: the tick's 99th percentile beside its goal and its peer's, with
+// the machine's load.
+//   trend_tick_bench [ticks]   (default 20000 each; the first 200 are not counted)
 #include "app/Trend_view.h"
 #include "bench/support/bench_support.h"
-#include "tools/miv_sim/Sim_engine.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -13,36 +15,22 @@
 
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <poll.h>
 #include <string>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr std::size_t warm_up_ticks = 200;
 constexpr double goal_p99_us = 2000;
-const char* const settings = "[com]\ncom=COM7\n[trend_win]\nsignals=0,1,3,5,6,14,35,36,40,61\n";
+const char* const plain_settings = "[com]\ncom=COM7\n";
+const char* const trend_settings = "[com]\ncom=COM7\n[trend_win]\nsignals=0,1,3,5,6,14,35,36,40,61\n";
 
-void print(const char* what, const std::vector<double>& samples) {
-    if (samples.empty()) {
-        std::printf("%-34s no samples\n", what);
-        return;
-    }
-    const ovex::bench::Spread f = ovex::bench::spread_of(samples);
-    std::printf("%-34s %7zu        median %8.1f us  p99 %8.1f us  max %8.1f us\n", what, samples.size(),
-                f.median, f.p99, f.max);
-}
-
-// The main thread's own CPU time: on a shared machine a tick's wall time also counts the time the thread
-// waited for a core.
-double thread_cpu_us() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+ovex::sim::Sim_config plant() {
+    ovex::sim::Sim_config config;
+    config.text_every = std::chrono::seconds(0);
+    config.dynamics = true;
+    return config;
 }
 
 // An hour of samples at two a second before now, as after a long session.
@@ -59,34 +47,33 @@ void fill_an_hour(ovex::Trend_store& store) {
     }
 }
 
-std::string load_average() {
-    std::ifstream file("/proc/loadavg");
-    std::string line;
-    std::getline(file, line);
-    return line + "\n";
+// The peer: the same polling without the trend window and the recording.
+bool plain_ticks(std::size_t ticks, int argc, char** argv, ovex::bench::Tick_samples& samples) {
+    const ovex::bench::Bench_folder folder("ovex-trend-bench-plain", plain_settings);
+    ovex::bench::Sim_ticks run(folder, plant(), argc, argv, "trend_tick_bench");
+    if (!run.ready())
+        return false;
+    for (std::size_t tick = 0; tick < ticks; ++tick)
+        samples.add(run.tick());
+    return !samples.reply_wall_us.empty();
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::size_t ticks = ovex::bench::count_argument(argc, argv, 1, 20000, warm_up_ticks);
-    const ovex::bench::Bench_folder folder("ovex-trend-bench", settings);
-
-    ovex::sim::Sim_config config;
-    config.text_every = std::chrono::seconds(0);
-    config.dynamics = true;
-    ovex::sim::Sim_engine engine(config);
-    ovex::sim::Sim_pty pty;
-    if (!ovex::bench::publish_com7(pty, folder, "trend_tick_bench"))
+    using namespace ovex::bench;
+    const std::size_t ticks = count_argument(argc, argv, 1, 20000, warm_up_ticks);
+    Tick_samples peer(warm_up_ticks);
+    if (!plain_ticks(ticks, argc, argv, peer)) {
+        std::fprintf(stderr, "trend_tick_bench: the controller never answered the plain ticks\n");
         return 1;
+    }
 
-    bool reply_taken = false;
-    ovex::bench::Hand_ticked_program program(folder, argc, argv,
-                                             [&](const std::uint8_t* frame, std::uint8_t direction) {
-                                                 const std::uint8_t command = frame[4] & 0x7F;
-                                                 if (direction == 1 && (command == 13 || command == 20))
-                                                     reply_taken = true;
-                                             });
+    const Bench_folder folder("ovex-trend-bench", trend_settings);
+    Sim_ticks run(folder, plant(), argc, argv, "trend_tick_bench");
+    if (!run.ready())
+        return 1;
+    Hand_ticked_program& program = run.program();
     ovex::Trend_view* trend = program.windows.trend_win.get();
     if (trend == nullptr) {
         std::fprintf(stderr, "trend_tick_bench: no trend window\n");
@@ -104,54 +91,30 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::vector<double> all;
-    std::vector<double> with_reply;
-    std::vector<double> all_cpu;
-    std::vector<double> between;
-    std::vector<double> between_cpu;
-    for (std::size_t tick = 0; tick < ticks; ++tick) {
-        reply_taken = false;
-        const Clock::time_point start = Clock::now();
-        const double cpu_start = thread_cpu_us();
-        program.form.Timer1Timer();
-        const double micros = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-        if (tick >= warm_up_ticks) {
-            all_cpu.push_back(thread_cpu_us() - cpu_start);
-            all.push_back(micros);
-            if (reply_taken)
-                with_reply.push_back(micros);
-        }
-        pty.pump(engine);
-        engine.advance(std::chrono::milliseconds(10));
-        pollfd line{pty.fd(), POLLIN, 0};
-        ::poll(&line, 1, 1);
-        pty.pump(engine);
-        const Clock::time_point loop = Clock::now();
-        const double loop_cpu = thread_cpu_us();
-        QCoreApplication::processEvents();
-        if (tick >= warm_up_ticks) {
-            between.push_back(std::chrono::duration<double, std::micro>(Clock::now() - loop).count());
-            between_cpu.push_back(thread_cpu_us() - loop_cpu);
-        }
-    }
+    Tick_samples samples(warm_up_ticks);
+    for (std::size_t tick = 0; tick < ticks; ++tick)
+        samples.add(run.tick());
     const bool still_recording = program.form.recorder.recording();
     const std::size_t rows = program.form.recorder.rows();
     program.form.RecordSignals1->trigger();
     std::printf("Timer1Timer with the trend window open (10 signals, an hour of samples each) and recording "
                 "on, %zu ticks timed, %zu CSV rows (%s)\n",
                 ticks - warm_up_ticks, rows, still_recording ? "recording to the end" : "RECORDING STOPPED");
-    print("all ticks", all);
-    print("ticks that took a signal reply", with_reply);
-    print("all ticks, main thread CPU", all_cpu);
-    print("event loop between ticks (redraws)", between);
-    print("event loop between ticks, CPU", between_cpu);
-    if (with_reply.empty()) {
+    print_spread("all ticks", samples.wall_us);
+    print_spread("ticks that took a signal reply", samples.reply_wall_us);
+    print_spread("all ticks, main thread CPU", samples.cpu_us);
+    print_spread("event loop between ticks (redraws)", samples.events_us);
+    print_spread("event loop between ticks, CPU", samples.events_cpu_us);
+    print_spread("peer: all ticks without trend and file", peer.wall_us);
+    if (samples.reply_wall_us.empty()) {
         std::fprintf(stderr, "trend_tick_bench: the controller never answered\n");
         return 1;
     }
-    const double p99 = ovex::bench::spread_of(all).p99;
-    std::printf("tick p99 %.1f us, main thread CPU p99 %.1f us (goal < %.0f us: %s); load average %s", p99,
-                ovex::bench::spread_of(all_cpu).p99, goal_p99_us, p99 < goal_p99_us ? "met" : "MISSED",
-                load_average().c_str());
+    const double p99 = spread_of(samples.wall_us).p99;
+    const double peer_p99 = spread_of(peer.wall_us).p99;
+    std::printf("trend tick p99 %.1f us, main thread CPU p99 %.1f us (goal < %.0f us: %s; without trend and "
+                "file %.1f us, x %.2f)  %s\n",
+                p99, spread_of(samples.cpu_us).p99, goal_p99_us, verdict(p99 < goal_p99_us), peer_p99,
+                peer_p99 > 0 ? p99 / peer_p99 : 0.0, load_text().c_str());
     return p99 < goal_p99_us && still_recording ? 0 : 2;
 }

@@ -2,7 +2,9 @@
 
 #include "app/Global_objects.h"
 #include "app/Program_windows.h"
+#include "bench/support/bench_figures.h"
 #include "link/Frame_trace.h"
+#include "tools/miv_sim/Sim_engine.h"
 #include "tools/miv_sim/Sim_pty.h"
 
 #include <QApplication>
@@ -11,25 +13,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace ovex::bench {
-
-// The whole number in argv[index] when it is above `floor`; the fallback when it is not, or is not given.
-std::size_t count_argument(int argc, char** argv, int index, std::size_t fallback, std::size_t floor = 0);
-
-// Median, 99th percentile and largest of the samples; a percentile is the sample that fraction of the way
-// from the smallest to the largest, rounded down.
-struct Spread {
-    double median = 0;
-    double p99 = 0;
-    double max = 0;
-};
-
-// samples must not be empty.
-Spread spread_of(std::vector<double> samples);
 
 // A private folder for one run, <temp>/<stem>-<pid>: the settings file OVEX.INI with the given text and a
 // ports folder named in OVEX_PORTS_DIR, so that the program finds the simulated controller there and no
@@ -89,5 +78,53 @@ public:
 private:
     Watching_trace trace_;
 };
+
+// What the benches that time the service tick share: miv-sim's engine on a pseudo-terminal published as
+// COM7 and the program ticked by hand against it, at the program's rhythm. Each tick times the main
+// window's Timer1Timer alone, in wall time and in the main thread's CPU time; then the controller is served
+// for 10 ms of its clock and the window system runs its events (redraws, other windows' timers), timed
+// apart, since that delays the next tick.
+class Sim_ticks {
+public:
+    struct Tick {
+        double wall_us = 0;
+        double cpu_us = 0;
+        bool took_reply = false; // a signal block went into the display
+        double events_us = 0;
+        double events_cpu_us = 0;
+    };
+
+    // Says on standard error under the bench's name when the controller cannot be published.
+    Sim_ticks(const Bench_folder& folder, const sim::Sim_config& config, int& argc, char** argv,
+              const char* bench_name);
+    bool ready() const { return program_ != nullptr; }
+    Hand_ticked_program& program() { return *program_; }
+    Tick tick();
+
+private:
+    sim::Sim_engine engine_;
+    sim::Sim_pty pty_;
+    bool reply_taken_ = false;
+    std::unique_ptr<Hand_ticked_program> program_;
+};
+
+// The samples of many ticks, the first ones left out while the program settles.
+struct Tick_samples {
+    explicit Tick_samples(std::size_t warm_up) : warm_up_(warm_up) {}
+    void add(const Sim_ticks::Tick& tick);
+
+    std::vector<double> wall_us;
+    std::vector<double> cpu_us;
+    std::vector<double> reply_wall_us;
+    std::vector<double> events_us;
+    std::vector<double> events_cpu_us;
+
+private:
+    std::size_t warm_up_;
+    std::size_t seen_ = 0;
+};
+
+// One line of a spread: "<what> <n> median ... us  p99 ... us  max ... us".
+void print_spread(const char* what, const std::vector<double>& samples);
 
 } // namespace ovex::bench

@@ -73,12 +73,15 @@ TEST_F(WatcherOnPty, OpensAndConfiguresTheLine) {
     EXPECT_EQ(exclusive, 0) << "the port is given back for others to open";
 }
 
+// Pieces, and bytes one a write, which the watcher gathers before it reads them.
 TEST_F(WatcherOnPty, PeerBytesArriveInOrder) {
     ASSERT_EQ(open_com7(), Tserial_event::opened);
-    const Bytes sent = counting_bytes(700, 3);
+    const Bytes sent = counting_bytes(900, 3);
     pty_.peer_write(Bytes(sent.begin(), sent.begin() + 1));
     pty_.peer_write(Bytes(sent.begin() + 1, sent.begin() + 300));
-    pty_.peer_write(Bytes(sent.begin() + 300, sent.end()));
+    for (auto byte = sent.begin() + 300; byte != sent.begin() + 500; ++byte)
+        pty_.peer_write(Bytes{*byte});
+    pty_.peer_write(Bytes(sent.begin() + 500, sent.end()));
 
     ASSERT_TRUE(eventually([&] { return recorder_.ring.count() == sent.size(); }));
     EXPECT_EQ(recorder_.take_all(), sent);

@@ -330,6 +330,20 @@ TEST_F(Row, a_row_that_is_not_editable_only_redraws_itself) {
     EXPECT_TRUE(same_bytes(record, before));
 }
 
+// Replies refresh the row twice a second, mostly with the value it shows already: the same text again
+// leaves what the technician has selected in the edit alone; a new value replaces it.
+TEST_F(Row, a_refresh_with_the_shown_value_leaves_the_selection_alone) {
+    make_row(record_of(kind_tepl, state_ok, 200));
+    edit().setFocus();
+    edit().setSelection(0, 2);
+    row->show();
+    EXPECT_EQ(edit().selectedText(), "20");
+    record.set_value(215);
+    row->show();
+    EXPECT_EQ(edit().text(), "21.5");
+    EXPECT_TRUE(edit().selectedText().isEmpty());
+}
+
 TEST_F(Row, numbers_are_read_and_written_with_a_decimal_comma_under_a_czech_locale) {
     use_locale(QLocale(QLocale::Czech, QLocale::CzechRepublic));
     make_row(record_of(kind_tepl, state_ok, 215));

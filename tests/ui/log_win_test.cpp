@@ -25,6 +25,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ovex {
@@ -347,6 +348,59 @@ TEST_F(Log_window, AppendingLeavesTheUsersPlaceAlone) {
         trace(ping, 1, "    <P_PING>");
     EXPECT_GT(bar->maximum(), before);
     EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+// Counts the paint events that reach a widget.
+class Paint_count final : public QObject {
+public:
+    explicit Paint_count(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+    int take() { return std::exchange(count, 0); }
+    int count = 0;
+};
+
+// A pane that gains a line at its bottom with every frame redraws its text each time, but its scroll bars
+// only while what they show moves: once the handle is at its smallest and at the bottom, nothing does.
+TEST_F(Log_window, ScrollBarsAreRedrawnOnlyWhenTheirHandleMoves) {
+    make();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&*window));
+    QPlainTextEdit* pane = window->log;
+    Paint_count vertical(pane->verticalScrollBar());
+    Paint_count horizontal(pane->horizontalScrollBar());
+    Paint_count text(pane->viewport());
+    const Bytes reply = make_frame(2);
+    const auto add = [&](int lines) {
+        for (int line = 0; line < lines; ++line) {
+            trace(reply, 1, "    <P_PING_A>");
+            QCoreApplication::processEvents();
+        }
+    };
+
+    add(40);
+    vertical.take();
+    add(10);
+    EXPECT_GT(vertical.take(), 0) << "a few pages: the handle shrinks with every line";
+
+    for (int line = 0; line < 1500; ++line)
+        trace(reply, 1, "    <P_PING_A>");
+    QCoreApplication::processEvents();
+    vertical.take();
+    horizontal.take();
+    text.take();
+    add(10);
+    EXPECT_GT(text.take(), 0);
+    EXPECT_EQ(vertical.take(), 0);
+    EXPECT_EQ(horizontal.take(), 0);
+
+    pane->verticalScrollBar()->setValue(0);
+    QCoreApplication::processEvents();
+    EXPECT_GT(vertical.take(), 0) << "scrolled to the top";
+    ASSERT_EQ(lines_of(pane).size(), 1560u);
 }
 
 // A long session: each pane keeps its newest lines; a batch past the limit, the oldest fall off the top.
