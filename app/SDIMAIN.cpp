@@ -324,18 +324,13 @@ void TSDIAppForm::Timer1Timer() {
 void TSDIAppForm::show_port_state() {
     std::string state = service_.port_state_text();
     if (state != shown_port_state_) {
-        const QString text = QString::fromLocal8Bit(state);
-        if (stav_portu->text() != text) {
-            stav_portu->setText(text);
-            stav_portu->adjustSize();
-        }
+        stav_portu->setText(QString::fromLocal8Bit(state));
+        stav_portu->adjustSize();
         shown_port_state_ = std::move(state);
     }
     std::string reason = service_.port_open_error();
     if (reason != shown_port_reason_) {
-        const QString text = QString::fromLocal8Bit(reason);
-        if (stav_portu->toolTip() != text)
-            stav_portu->setToolTip(text);
+        stav_portu->setToolTip(QString::fromLocal8Bit(reason));
         shown_port_reason_ = std::move(reason);
     }
 }

@@ -70,12 +70,9 @@ void TSDIAppForm::poll_signals() {
     // Set on every tick; only a new number or language gives the caption a new text.
     const std::pair<bool, std::int16_t> scheme{german_, signal_display.scheme_number()};
     if (scheme != shown_scheme_) {
-        const QString caption =
-            QString::fromLatin1(german_ ? "HYDRAULIK NR " : "SCHEMA ") + QString::number(scheme.second);
-        if (schema->text() != caption) {
-            schema->setText(caption);
-            schema->adjustSize();
-        }
+        schema->setText(QString::fromLatin1(german_ ? "HYDRAULIK NR " : "SCHEMA ") +
+                        QString::number(scheme.second));
+        schema->adjustSize();
         shown_scheme_ = scheme;
     }
     count_signal_silence();
@@ -98,11 +95,8 @@ void TSDIAppForm::count_signal_silence() {
     if (seconds == shown_silent_seconds_)
         return;
     shown_silent_seconds_ = seconds;
-    const QString text = seconds > 0 ? QStringLiteral("No signal data for %1 s").arg(seconds) : QString();
-    if (stale_message->text() != text) {
-        stale_message->setText(text);
-        stale_message->setVisible(!text.isEmpty());
-    }
+    stale_message->setText(seconds > 0 ? QStringLiteral("No signal data for %1 s").arg(seconds) : QString());
+    stale_message->setVisible(seconds > 0);
 }
 
 // Once values have come, the bar says when they stopped coming, whatever stopped them; it goes with the

@@ -3,6 +3,7 @@
 #include "flash/T_flash.h"
 #include "support/recording_message_box.h"
 #include "support/temp_dir.h"
+#include "tests/win/flash_run.h"
 #include "tests/win/sim_peer.h"
 
 #define WIN32_LEAN_AND_MEAN
@@ -15,52 +16,6 @@ namespace ovex {
 namespace {
 
 constexpr std::uint32_t firmware_start = 0xA000;
-constexpr DWORD run_limit_ms = 120'000;
-
-// The program is built beside the tests; its path is a Unix one, which Wine shows on drive Z:.
-std::string program_path() {
-    std::string path = std::string("Z:") + OVEX_FLASH_PROGRAM;
-    for (char& c : path) {
-        if (c == '/')
-            c = '\\';
-    }
-    return path;
-}
-
-struct Flash_run {
-    DWORD code;
-    std::string out;
-};
-
-// Runs ovex-flash.exe with its standard output in a file; code is WAIT_TIMEOUT when it did not end in time.
-Flash_run run_flash(const std::string& arguments, const std::filesystem::path& out_file) {
-    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    HANDLE out = CreateFileA(out_file.string().c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
-                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (out == INVALID_HANDLE_VALUE)
-        return {~DWORD{0}, "cannot create " + out_file.string()};
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = out;
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    std::string command = "\"" + program_path() + "\" " + arguments;
-    PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                        &startup, &process);
-    CloseHandle(out);
-    if (!started)
-        return {~DWORD{0}, "cannot start " + command};
-    DWORD code = WAIT_TIMEOUT;
-    if (WaitForSingleObject(process.hProcess, run_limit_ms) == WAIT_OBJECT_0)
-        GetExitCodeProcess(process.hProcess, &code);
-    else
-        TerminateProcess(process.hProcess, 1);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return {code, test::read_file(out_file)};
-}
 
 class FlashOnCom7 : public testing::Test {
 protected:
@@ -77,7 +32,9 @@ protected:
         return file;
     }
 
-    Flash_run flash(const std::string& arguments) { return run_flash(arguments, dir_ / "out.json"); }
+    test::Flash_run flash(const std::string& arguments) {
+        return test::run_flash(test::utf16(arguments), dir_ / "out.json");
+    }
 
     test::Temp_dir dir_;
     test::Recording_message_box box_;
@@ -87,19 +44,19 @@ protected:
 
 TEST_F(FlashOnCom7, WritesAndVerifiesTheFirmwareAndFindsAChangedByte) {
     const std::string file = firmware_file("fw.s37", 0x1234, 1);
-    const Flash_run written = flash("--port COM7 --json --quiet write \"" + file + "\"");
+    const test::Flash_run written = flash("--port COM7 --json --quiet write \"" + file + "\"");
     ASSERT_EQ(written.code, 0u) << written.out;
     EXPECT_NE(written.out.find("\"result\":\"ok\""), std::string::npos) << written.out;
     EXPECT_NE(written.out.find("\"end\":\"0x0000B4FE\""), std::string::npos) << written.out;
 
-    const Flash_run verified = flash("--port COM7 --json --quiet verify \"" + file + "\"");
+    const test::Flash_run verified = flash("--port COM7 --json --quiet verify \"" + file + "\"");
     EXPECT_EQ(verified.code, 0u) << verified.out;
 
     // The same firmware with one byte changed is not what the controller holds.
     *flash_.at(firmware_start + 0x100) ^= 0x01;
     const std::string other = (dir_ / "other.s37").string();
     ASSERT_TRUE(flash_.save_file(other, T_segment(firmware_start, 0x1234)));
-    const Flash_run differs = flash("--port COM7 --json --quiet verify \"" + other + "\"");
+    const test::Flash_run differs = flash("--port COM7 --json --quiet verify \"" + other + "\"");
     EXPECT_EQ(differs.code, 1u) << differs.out;
     EXPECT_NE(differs.out.find("\"first_difference\":\"0x0000A100\""), std::string::npos) << differs.out;
 }

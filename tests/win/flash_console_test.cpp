@@ -4,6 +4,7 @@
 // page, the OEM one.
 #include "signals/Signal_catalogue.h"
 #include "support/temp_dir.h"
+#include "tests/win/flash_run.h"
 #include "tests/win/sim_peer.h"
 
 #define WIN32_LEAN_AND_MEAN
@@ -18,23 +19,8 @@
 namespace ovex {
 namespace {
 
-constexpr DWORD run_limit_ms = 120'000;
-
-std::wstring utf16(std::string_view utf8) {
-    const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
-    return wide;
-}
-
-std::string utf8(const std::wstring& wide) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                         nullptr, nullptr);
-    std::string text(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size, nullptr,
-                        nullptr);
-    return text;
-}
+using test::utf16;
+using test::utf8;
 
 std::wstring trimmed(std::wstring text) {
     text.erase(text.find_last_not_of(L' ') + 1);
@@ -95,63 +81,6 @@ private:
     HANDLE out_;
 };
 
-// Runs ovex-flash.exe in this console, as the command prompt starts a program; WAIT_TIMEOUT when it did not
-// end in time.
-DWORD run_in_console(const std::string& arguments) {
-    std::wstring command = L"\"" + utf16(std::string("Z:") + OVEX_FLASH_PROGRAM) + L"\" " + utf16(arguments);
-    for (wchar_t& c : command) {
-        if (c == L'/')
-            c = L'\\';
-    }
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
-        return ~DWORD{0};
-    DWORD code = WAIT_TIMEOUT;
-    if (WaitForSingleObject(process.hProcess, run_limit_ms) == WAIT_OBJECT_0)
-        GetExitCodeProcess(process.hProcess, &code);
-    else
-        TerminateProcess(process.hProcess, 1);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return code;
-}
-
-// Runs ovex-flash.exe with its standard output in a file, as a script that reads --json does; returns what
-// it wrote.
-std::string run_to_file(const std::wstring& arguments, const std::filesystem::path& out_file) {
-    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    HANDLE out = CreateFileW(out_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (out == INVALID_HANDLE_VALUE)
-        return "cannot create the output file";
-    std::wstring command = L"\"" + utf16(std::string("Z:") + OVEX_FLASH_PROGRAM) + L"\" ";
-    for (wchar_t& c : command) {
-        if (c == L'/')
-            c = L'\\';
-    }
-    command += arguments;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = out;
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                        &startup, &process);
-    CloseHandle(out);
-    if (!started)
-        return "cannot start ovex-flash.exe";
-    if (WaitForSingleObject(process.hProcess, run_limit_ms) != WAIT_OBJECT_0)
-        TerminateProcess(process.hProcess, 1);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return test::read_file(out_file);
-}
-
 bool valid_utf8(const std::string& text) {
     return text.empty() || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
                                                static_cast<int>(text.size()), nullptr, 0) > 0;
@@ -170,7 +99,7 @@ TEST(Flash_in_console, signal_names_show_their_letters_and_the_table_columns_lin
     ASSERT_TRUE(peer.started()) << peer.why();
     screen.clear();
     const unsigned code_page = screen.code_page();
-    ASSERT_EQ(run_in_console("--port COM7 signals"), 0u);
+    ASSERT_EQ(test::run_flash(L"--port COM7 signals").code, 0u);
     const std::vector<std::wstring> lines = screen.lines();
     std::string shown;
     for (const std::wstring& line : lines)
@@ -217,8 +146,9 @@ TEST(Flash_json, the_summary_is_utf8_and_names_the_file_whatever_its_letters) {
     for (const std::wstring name : {L"P\u0159\u00edli\u0161 \u017elu\u0165ou\u010dk\u00fd k\u016f\u0148.hex",
                                     L"\u0422\u0435\u0441\u0442.hex"}) {
         const std::filesystem::path file = dir.path() / name;
-        const std::string json =
-            run_to_file(L"--json --port COM7 verify \"" + file.wstring() + L"\"", dir.path() / L"out.json");
+        const std::string json = test::run_flash(L"--json --port COM7 verify \"" + file.wstring() + L"\"",
+                                                 dir.path() / L"out.json")
+                                     .out;
         SCOPED_TRACE(utf8(name));
         EXPECT_TRUE(valid_utf8(json)) << json;
         EXPECT_EQ(json.rfind("{\"command\":\"verify\",\"file\":\"", 0), 0u) << json;
