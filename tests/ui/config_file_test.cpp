@@ -255,6 +255,28 @@ TEST_F(Config_file, a_file_with_no_configuration_is_refused_and_the_image_keeps_
     EXPECT_EQ(*globals->flash.at(0xA000), 0xFF) << "nothing of the file was taken";
 }
 
+// A file cut in its last line used to leave half of itself in a cleared image, which "Zapis do MIV" then
+// wrote over the controller's configuration as if whole. The image keeps what it held; the box says which
+// file and line failed.
+TEST_F(Config_file, a_file_that_fails_to_load_part_way_leaves_the_image_as_it_was) {
+    click(form().config_cti_soubor,
+          srec_file("good.miv1", {"-generate", "0x5000", "0x9000", "-repeat-data", "7", "1", "9"}));
+    const std::string held = configuration_bytes();
+    ASSERT_TRUE(box.shown.empty());
+
+    std::string text =
+        read_file(srec_file("other.miv1", {"-generate", "0x5000", "0x9000", "-constant", "0x33"}));
+    text.resize(text.size() - 10); // the last line cut short, without its line end
+    const fs::path cut = dir / "cut.miv1";
+    write_file(cut, text);
+    const auto lines = std::count(text.begin(), text.end(), '\n');
+    click(form().config_cti_soubor, cut);
+    expect_one_error_box("File read error occurred!",
+                         native(cut) + ": cannot be read: line " + std::to_string(lines + 1) +
+                             ": not an Intel HEX or S-record line, or a damaged one");
+    EXPECT_EQ(configuration_bytes(), held);
+}
+
 // A firmware file with nothing in 0xA000-0x3FFFF used to start a write of 0xA000-0xA2FE erased.
 TEST_F(Config_file, a_firmware_file_with_no_firmware_is_never_written) {
     Window_recorder transfers;

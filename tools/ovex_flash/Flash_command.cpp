@@ -12,9 +12,7 @@
 #include "link/Protocol.h"
 #include "signals/File_names.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 namespace ovex::flash_cli {
 
@@ -30,15 +28,6 @@ constexpr std::uint8_t reply_command(int block) {
 // A missing reply is asked for again after the transfer's reply time, five times in all.
 constexpr unsigned long signal_reply_ticks = 100;
 constexpr int signal_tries = 5;
-
-std::string why_unreadable(const std::filesystem::path& file, std::size_t failed_line) {
-    std::FILE* in = open_file(file, "rb");
-    if (in == nullptr)
-        return std::strerror(errno);
-    std::fclose(in);
-    const std::string where = failed_line > 0 ? "line " + std::to_string(failed_line) + ": " : std::string();
-    return where + "not an Intel HEX or S-record line, or a damaged one";
-}
 
 // "0x0000A000-0x0003FFFF"
 std::string range_text(const T_segment& window) {
@@ -123,13 +112,12 @@ void Flash_command::set_range(const T_segment& window) {
 // the window would write the controller's area erased.
 bool Flash_command::load(const T_segment& window, int& code) {
     json_.text("file", options_.file);
-    switch (load_window(session_.flash, path_of_utf8(options_.file), window)) {
+    const Window_load_result loaded = load_window(session_.flash, path_of_utf8(options_.file), window);
+    switch (loaded.result) {
     case Window_load::loaded:
         return true;
     case Window_load::unreadable:
-        code = fail(file_failed, "file-error",
-                    options_.file + ": cannot be read: " +
-                        why_unreadable(path_of_utf8(options_.file), session_.flash.failed_line()));
+        code = fail(file_failed, "file-error", load_failure_text(options_.file, loaded.load));
         return false;
     case Window_load::no_data:
         break;
