@@ -281,7 +281,17 @@ TEST_F(Flash_cli, CtrlCCancelsTheWriteSaysWhereAndEndsByTheInterrupt) {
     ASSERT_EQ(process->end_signal(), SIGINT) << read_file(dir / "err.txt");
     const std::string out = read_file(dir / "out.txt");
     EXPECT_NE(out.find("\"result\":\"cancelled\""), std::string::npos) << out;
-    EXPECT_NE(read_file(dir / "err.txt").find("write cancelled at 0x"), std::string::npos);
+    // Where it stopped and how far it got, as the transfer counts them (the window's status line says the
+    // same): the bar's position with the blocks done up to there.
+    const std::string err = read_file(dir / "err.txt");
+    unsigned stopped = 0;
+    unsigned percent = 0;
+    const std::string::size_type at = err.find("write cancelled at 0x");
+    ASSERT_NE(at, std::string::npos) << err;
+    ASSERT_EQ(std::sscanf(err.c_str() + at, "write cancelled at 0x%x (%u %%)", &stopped, &percent), 2) << err;
+    const std::uint32_t total = written_end(0x20000) - firmware_start;
+    const std::uint32_t remaining = total - (stopped - firmware_start);
+    EXPECT_EQ(percent, 100 - remaining * 100 / total) << err;
     EXPECT_EQ(read_file(dir / "err.txt").find("verify"), std::string::npos) << "no verify after a cancel";
     const Bytes memory = sim_memory();
     EXPECT_EQ(memory[firmware_start + 0x1FFFF], 0xFF) << "stopped part way";

@@ -200,25 +200,23 @@ std::optional<int> Flash_command::pass(Operation operation, const T_segment& win
     pass.integer("ticks", static_cast<long long>(session_.ticks() - ticks_before));
     pass.number("seconds", std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     passes_ += (passes_.empty() ? "" : ",") + pass.str();
-    const std::uint32_t stopped = progress_.stopped_at();
+    const Transfer_outcome& outcome = session_.outcome();
+    const std::uint32_t stopped = outcome.stopped_at;
     const std::string at = hex_address(stopped);
-    const std::string percent = std::to_string(progress_.percent_done());
+    const std::string percent = std::to_string(outcome.percent);
     switch (end) {
     case Transfer_end::done:
         bytes_ += window.first_length();
         return std::nullopt;
     case Transfer_end::differs: {
         bytes_ += window.first_length();
-        const std::optional<Difference>& first = session_.first_difference();
         const std::string differs = "verify: the controller on " + port_ + " differs from " + options_.file;
-        if (!first)
-            return fail(verify_differs, "differs", differs);
         char bytes_text[64];
-        std::snprintf(bytes_text, sizeof bytes_text, " (file %02X, controller %02X)", first->file,
-                      first->controller);
-        json_.text("first_difference", hex_address(first->address));
+        std::snprintf(bytes_text, sizeof bytes_text, " (file %02X, controller %02X)",
+                      unsigned{outcome.file_byte}, unsigned{outcome.controller_byte});
+        json_.text("first_difference", hex_address(outcome.first_difference));
         return fail(verify_differs, "differs",
-                    differs + ", first at " + hex_address(first->address) + bytes_text);
+                    differs + ", first at " + hex_address(outcome.first_difference) + bytes_text);
     }
     case Transfer_end::aborted:
         bytes_ += stopped - window.first_start();
