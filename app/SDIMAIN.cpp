@@ -369,7 +369,11 @@ void TSDIAppForm::config_pis_souborClick() {
     SaveDialog->setDefaultSuffix(QString::fromLatin1(config_extension));
     set_name_filter(*SaveDialog, config_filter);
     SaveDialog->selectFile(QString::fromLatin1(config_file_name));
+    // A backup must not be replaced in silence: the dialog asks first. Only this command writes what is
+    // chosen in it, so only here does it ask.
+    SaveDialog->setOption(QFileDialog::DontConfirmOverwrite, false);
     const std::optional<QString> file = run_dialog_(*SaveDialog);
+    SaveDialog->setOption(QFileDialog::DontConfirmOverwrite, true);
     if (!file)
         return;
     begin_command(nullptr);
