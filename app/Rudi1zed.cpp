@@ -85,7 +85,7 @@ void Rudi1zed::set_protocol2(bool on) {
     link_.set_protocol2(on ? 1 : 0);
 }
 
-bool Rudi1zed::load_file(const std::filesystem::path& file_name, const T_segment& windows) {
+File_load Rudi1zed::load_file(const std::filesystem::path& file_name, const T_segment& windows) {
     return flash_.load_file(file_name, windows);
 }
 
@@ -101,7 +101,11 @@ void Rudi1zed::clear() {
     flash_.clear();
 }
 
-Window_load Rudi1zed::load_window(const std::filesystem::path& file_name, const T_segment& window) {
+File_load Rudi1zed::load_cleared(const std::filesystem::path& file_name, const T_segment& window) {
+    return ovex::load_cleared(flash_, file_name, window);
+}
+
+Window_load_result Rudi1zed::load_window(const std::filesystem::path& file_name, const T_segment& window) {
     return ovex::load_window(flash_, file_name, window);
 }
 

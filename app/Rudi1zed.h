@@ -48,12 +48,13 @@ public:
     void set_protocol2(bool on);
 
     // The memory image.
-    bool load_file(const std::filesystem::path& file_name, const T_segment& windows);
+    File_load load_file(const std::filesystem::path& file_name, const T_segment& windows);
     bool save_file(const std::filesystem::path& file_name, const T_segment& windows) const;
     std::uint32_t used_end(std::uint32_t minimum) const;
     void clear();
     // The rules the window shares with ovex-flash (flash/Memory_windows.h).
-    Window_load load_window(const std::filesystem::path& file_name, const T_segment& window);
+    File_load load_cleared(const std::filesystem::path& file_name, const T_segment& window);
+    Window_load_result load_window(const std::filesystem::path& file_name, const T_segment& window);
     bool window_has_data(const T_segment& window) const;
     T_segment firmware_window() const;
     // Transfers between the image and the controller; they run on the following ticks.

@@ -350,14 +350,16 @@ void TSDIAppForm::config_cti_souborClick() {
     if (!file)
         return;
     begin_command(nullptr);
-    const Window_load result = service_.load_window(path_of(*file), configuration_window);
+    const Window_load result = service_.load_window(path_of(*file), configuration_window).result;
     record_file("Configuration load", *file, result == Window_load::loaded);
     if (result == Window_load::no_data) {
         tell_no_data("No configuration in ", *file, configuration_window,
                      "Nothing was loaded; the image holds what it held before.");
         return;
     }
-    image_file_ = result == Window_load::loaded ? *file : QString();
+    // A file that failed to load left the image as it was, and where that came from.
+    if (result == Window_load::loaded)
+        image_file_ = *file;
 }
 
 void TSDIAppForm::config_pis_souborClick() {
@@ -367,7 +369,11 @@ void TSDIAppForm::config_pis_souborClick() {
     SaveDialog->setDefaultSuffix(QString::fromLatin1(config_extension));
     set_name_filter(*SaveDialog, config_filter);
     SaveDialog->selectFile(QString::fromLatin1(config_file_name));
+    // A backup must not be replaced in silence: the dialog asks first. Only this command writes what is
+    // chosen in it, so only here does it ask.
+    SaveDialog->setOption(QFileDialog::DontConfirmOverwrite, false);
     const std::optional<QString> file = run_dialog_(*SaveDialog);
+    SaveDialog->setOption(QFileDialog::DontConfirmOverwrite, true);
     if (!file)
         return;
     begin_command(nullptr);

@@ -56,11 +56,12 @@ void TSDIAppForm::record(const std::string& line) {
         notes_->record(line);
 }
 
-// A read fills the image from the controller, so what it holds no longer comes from a file.
+// A whole read fills the image from the controller, so what it holds no longer comes from a file; a cut
+// one leaves it as it was.
 void TSDIAppForm::record_transfer(const Transfer_outcome& outcome, const char* subject) {
     const bool read = outcome.operation == Transfer_outcome::Operation::read;
     const std::string file = read ? std::string() : utf8_file_name(image_file_);
-    if (read)
+    if (read && outcome.end == Transfer_outcome::End::completed)
         image_file_.clear();
     record(transfer_record(outcome, subject, file, utf8_of_local(service_.port_view().name)));
 }

@@ -65,13 +65,12 @@ void TSDIAppForm::wr_firmware_btnClick() {
         return;
     if (const std::optional<QString> file = run_dialog_(*OpenDialog)) {
         begin_command(firmware);
-        switch (service_.load_window(path_of(*file), firmware_area)) {
+        switch (service_.load_window(path_of(*file), firmware_area).result) {
         case Window_load::loaded:
             image_file_ = *file;
             service_.mcu_write(service_.firmware_window());
             break;
         case Window_load::unreadable:
-            image_file_ = *file;
             record_file("Firmware load", *file, false);
             break;
         case Window_load::no_data:
@@ -87,14 +86,16 @@ void TSDIAppForm::wr_firmware_btnClick() {
 void TSDIAppForm::verifi_firmware_btnClick() {
     if (service_.busy())
         return;
-    // Verifies also after a failed load, against what the load left in the image.
+    // A file that failed to load is not verified: half of it against the controller gives differences
+    // that are not there. The load's box has said which line failed.
     if (const std::optional<QString> file = run_dialog_(*OpenDialog)) {
         begin_command(firmware);
-        service_.clear();
-        image_file_ = *file;
-        if (!service_.load_file(path_of(*file), firmware_area))
+        if (service_.load_cleared(path_of(*file), firmware_area)) {
+            image_file_ = *file;
+            service_.mcu_verify(service_.firmware_window());
+        } else {
             record_file("Firmware load", *file, false);
-        service_.mcu_verify(service_.firmware_window());
+        }
     }
     follow_transfer();
 }

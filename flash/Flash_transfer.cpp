@@ -54,6 +54,8 @@ void Flash_transfer::start(const T_segment& windows, State state, bool verify) {
                                                 : Transfer_outcome::Operation::read;
     outcome_.first = current_;
     outcome_.last_end = range_end_;
+    read_runs_.clear();
+    read_bytes_.clear();
     total_ = remaining();
     started_at_ = std::chrono::steady_clock::now();
     const std::string_view text =
@@ -160,13 +162,21 @@ bool Flash_transfer::expire() {
 
 bool Flash_transfer::complete() {
     active_ = false;
+    if (outcome_.operation == Transfer_outcome::Operation::read &&
+        outcome_.end == Transfer_outcome::End::completed)
+        take_read_into_image();
     const Transfer_outcome outcome = ended_outcome();
     const bool data_error_box = verify_ && !data_ok_;
+    // Cancel ends a read or verify without a word; a cut write leaves the controller with half of it.
+    const bool cut_write_box = outcome.operation == Transfer_outcome::Operation::write &&
+                               outcome.end == Transfer_outcome::End::cancelled;
     const std::uint32_t starts = starts_;
     hide_progress();
     report(outcome);
     if (data_error_box)
         box_.show_with_detail(Message_kind::plain, data_error, box_detail(outcome));
+    if (cut_write_box)
+        box_.show_with_detail(Message_kind::plain, std::string(msg_text(msg_writing)), box_detail(outcome));
     return starts == starts_;
 }
 
@@ -214,14 +224,34 @@ void Flash_transfer::on_read_reply() {
     T_kom_data record;
     if (!take_reply(record, true) || record.address != current_)
         return;
-    // A shorter answer would leave the rest of the block unread or uncompared: it is asked for again.
-    if (record.len < block_end_ - current_)
+    // A shorter answer would leave the rest of the block unread or uncompared, a longer one would store or
+    // compare bytes outside it: either is asked for again.
+    if (record.len != block_end_ - current_)
         return;
     if (verify_)
         compare_block(record);
-    else
-        flash_.put(record.address, record.data.data(), record.len);
+    else if (active_)
+        keep_read_block(record);
     advance();
+}
+
+void Flash_transfer::keep_read_block(const T_kom_data& record) {
+    if (record.len == 0)
+        return;
+    if (read_runs_.empty() || read_runs_.back().start + read_runs_.back().length != record.address)
+        read_runs_.push_back({record.address, 0});
+    read_runs_.back().length += record.len;
+    read_bytes_.insert(read_bytes_.end(), record.data.begin(), record.data.begin() + record.len);
+}
+
+void Flash_transfer::take_read_into_image() {
+    const std::uint8_t* bytes = read_bytes_.data();
+    for (const Read_run& run : read_runs_) {
+        flash_.put(run.start, bytes, run.length);
+        bytes += run.length;
+    }
+    read_runs_.clear();
+    read_bytes_.clear();
 }
 
 void Flash_transfer::compare_block(const T_kom_data& record) {

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <vector>
 
 namespace ovex {
 
@@ -67,6 +68,10 @@ private:
     // The reply in the current frame, or nothing when it is malformed or would reach past the image.
     bool take_reply(T_kom_data& record, bool carries_data) const;
     void advance();
+    // A read's blocks are kept aside and go into the image only when the read is whole: a cut read must
+    // not leave the image part controller, part what it held before.
+    void keep_read_block(const T_kom_data& record);
+    void take_read_into_image();
 
     T_flash& flash_;
     Transfer_link& link_;
@@ -86,6 +91,15 @@ private:
     // Counts starts, so a step can tell when a window's event processing (an end box) let the user start
     // another operation under it.
     std::uint32_t starts_ = 0;
+
+    // The blocks of the running read, in address order: where each run of adjoining blocks starts and its
+    // length, and all their bytes one after the other.
+    struct Read_run {
+        std::uint32_t start;
+        std::uint32_t length;
+    };
+    std::vector<Read_run> read_runs_;
+    std::vector<std::uint8_t> read_bytes_;
 
     Program_notes* pane_ = nullptr;
     Transfer_observer* observer_ = nullptr;

@@ -15,4 +15,11 @@ std::uint32_t decode_hex_pairs(std::string_view text, std::uint8_t* out, std::ui
     return count;
 }
 
+bool only_blanks_after_pairs(std::string_view text, std::uint32_t pairs) {
+    const std::size_t used = std::size_t{2} * pairs;
+    if (used > text.size())
+        return false;
+    return text.find_first_not_of(" \t\r", used) == std::string_view::npos;
+}
+
 } // namespace ovex

@@ -4,8 +4,20 @@
 
 namespace ovex {
 
+namespace {
+
+// The first CR or LF in the bytes, or null.
+const char* line_end(const char* start, std::size_t available) {
+    const auto* feed = static_cast<const char*>(std::memchr(start, '\n', available));
+    const std::size_t before = feed != nullptr ? static_cast<std::size_t>(feed - start) : available;
+    const auto* carriage_return = static_cast<const char*>(std::memchr(start, '\r', before));
+    return carriage_return != nullptr ? carriage_return : feed;
+}
+
+} // namespace
+
 Line_reader::Line_reader(std::FILE* file, std::size_t block_size) : file_(file), block_(block_size) {
-    carry_.reserve(max_line + 2);
+    carry_.reserve(max_line + 1);
 }
 
 bool Line_reader::fill() {
@@ -17,35 +29,47 @@ bool Line_reader::fill() {
 }
 
 Line_reader::Result Line_reader::finish(std::string_view text, std::string_view& line) {
-    if (!text.empty() && text.back() == '\r')
-        text.remove_suffix(1);
     if (text.size() > max_line)
         return Result::too_long;
     line = text;
     return Result::line;
 }
 
+void Line_reader::skip_feed_after_return() {
+    if (!after_return_ || begin_ == end_)
+        return;
+    after_return_ = false;
+    if (block_[begin_] == '\n')
+        ++begin_;
+}
+
 Line_reader::Result Line_reader::next(std::string_view& line) {
     carry_.clear();
     for (;;) {
-        if (begin_ == end_ && !fill()) {
-            if (failed_)
-                return Result::read_error;
-            return carry_.empty() ? Result::end : finish(carry_, line);
+        skip_feed_after_return();
+        if (begin_ == end_) {
+            if (!fill()) {
+                if (failed_)
+                    return Result::read_error;
+                return carry_.empty() ? Result::end : finish(carry_, line);
+            }
+            continue;
         }
         const char* start = block_.data() + begin_;
         const std::size_t available = end_ - begin_;
-        const auto* feed = static_cast<const char*>(std::memchr(start, '\n', available));
-        if (feed == nullptr) {
+        const char* ending = line_end(start, available);
+        if (ending == nullptr) {
             carry_.append(start, available);
             begin_ = end_;
-            // Room for the longest line and its carriage return; anything more cannot become a valid line.
-            if (carry_.size() > max_line + 1)
+            // Anything longer cannot become a valid line.
+            if (carry_.size() > max_line)
                 return Result::too_long;
             continue;
         }
-        const std::size_t length = static_cast<std::size_t>(feed - start);
+        const std::size_t length = static_cast<std::size_t>(ending - start);
         begin_ += length + 1;
+        if (*ending == '\r')
+            after_return_ = true;
         if (carry_.empty())
             return finish(std::string_view(start, length), line);
         carry_.append(start, length);

@@ -28,15 +28,38 @@ bool window_has_data(const T_flash& flash, const T_segment& window) {
     return std::any_of(first, last, [](std::uint8_t byte) { return byte != T_flash::erased; });
 }
 
-Window_load load_window(T_flash& flash, const std::filesystem::path& file_name, const T_segment& window) {
-    const std::vector<std::uint8_t> before(flash.at(0), flash.at(0) + T_flash::image_size);
+namespace {
+
+// The whole image, to put back when what replaced it must not stay.
+class Image_copy {
+public:
+    explicit Image_copy(const T_flash& flash) : bytes_(flash.at(0), flash.at(0) + T_flash::image_size) {}
+    void put_back(T_flash& flash) const { flash.put(0, bytes_.data(), T_flash::image_size); }
+
+private:
+    std::vector<std::uint8_t> bytes_;
+};
+
+} // namespace
+
+File_load load_cleared(T_flash& flash, const std::filesystem::path& file_name, const T_segment& window) {
+    const Image_copy before(flash);
     flash.clear();
-    if (!flash.load_file(file_name, window))
-        return Window_load::unreadable;
-    if (window_has_data(flash, window))
-        return Window_load::loaded;
-    flash.put(0, before.data(), T_flash::image_size);
-    return Window_load::no_data;
+    File_load load = flash.load_file(file_name, window);
+    if (!load)
+        before.put_back(flash);
+    return load;
+}
+
+Window_load_result load_window(T_flash& flash, const std::filesystem::path& file_name,
+                               const T_segment& window) {
+    const Image_copy before(flash);
+    flash.clear();
+    File_load load = flash.load_file(file_name, window);
+    if (load && window_has_data(flash, window))
+        return {Window_load::loaded, load};
+    before.put_back(flash);
+    return {load ? Window_load::no_data : Window_load::unreadable, load};
 }
 
 } // namespace ovex

@@ -23,14 +23,25 @@ bool window_has_data(const T_flash& flash, const T_segment& window);
 
 enum class Window_load {
     loaded,
-    // The image has told the user; what the file gave before its failure stays, as a failed load leaves it.
+    // The file could not be read whole; the image has told the user, and is as it was before.
     unreadable,
     // The file holds nothing for the window; the image is as it was before.
     no_data,
 };
 
-// Clears the image and loads the file's records that lie inside the window. A file without data for the
-// window would turn a write into erasing the controller's area, so it changes nothing.
-Window_load load_window(T_flash& flash, const std::filesystem::path& file_name, const T_segment& window);
+struct Window_load_result {
+    Window_load result;
+    // Why an unreadable file failed.
+    File_load load;
+};
+
+// Clears the image and loads the file's records that lie inside the window. A load that fails leaves the
+// image as it was before: half a file, written to the controller, would be taken for the whole.
+File_load load_cleared(T_flash& flash, const std::filesystem::path& file_name, const T_segment& window);
+
+// As load_cleared; a file without data for the window would turn a write into erasing the controller's
+// area, so it changes nothing either.
+Window_load_result load_window(T_flash& flash, const std::filesystem::path& file_name,
+                               const T_segment& window);
 
 } // namespace ovex

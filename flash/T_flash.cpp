@@ -6,6 +6,7 @@
 #include "signals/My_util.h"
 #include "signals/Safe_file.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -66,7 +67,7 @@ T_flash::Outcome T_flash::store(std::uint64_t address, const std::uint8_t* data,
         return Outcome::skipped;
     if (address > 0xFFFFFFFF || !windows.contains(static_cast<std::uint32_t>(address), count))
         return Outcome::skipped;
-    return put(static_cast<std::uint32_t>(address), data, count) ? Outcome::stored : Outcome::failed;
+    return put(static_cast<std::uint32_t>(address), data, count) ? Outcome::stored : Outcome::past_image;
 }
 
 T_flash::Outcome T_flash::take_line(std::string_view line, const T_segment& windows) {
@@ -78,40 +79,63 @@ T_flash::Outcome T_flash::take_line(std::string_view line, const T_segment& wind
     if (is_ihex)
         return ihex.has_data() ? store(ihex.address(), ihex.data(), ihex.data_count, windows)
                                : Outcome::skipped;
-    return Outcome::failed;
+    return Outcome::bad_record;
 }
 
-bool T_flash::read_lines(std::FILE* file, const T_segment& windows) {
+File_load T_flash::read_lines(std::FILE* file, const T_segment& windows) {
     Line_reader reader(file);
     std::string_view line;
-    for (std::size_t number = 1;; ++number) {
-        failed_line_ = number;
+    File_load load;
+    for (load.line = 1;; ++load.line) {
+        errno = 0;
         switch (reader.next(line)) {
         case Line_reader::Result::end:
-            failed_line_ = 0;
-            return true;
+            load.line = 0;
+            return load;
         case Line_reader::Result::too_long:
+            load.failure = File_load::Failure::line_too_long;
+            return load;
         case Line_reader::Result::read_error:
-            return false;
+            load.failure = File_load::Failure::read_error;
+            load.system_error = errno != 0 ? errno : EIO;
+            return load;
         case Line_reader::Result::line:
             break;
         }
-        if (!line.empty() && take_line(line, windows) == Outcome::failed)
-            return false;
+        if (line.empty())
+            continue;
+        switch (take_line(line, windows)) {
+        case Outcome::stored:
+        case Outcome::skipped:
+            break;
+        case Outcome::bad_record:
+            load.failure = File_load::Failure::bad_record;
+            return load;
+        case Outcome::past_image:
+            load.failure = File_load::Failure::past_image;
+            return load;
+        }
     }
 }
 
-bool T_flash::load_file(const std::filesystem::path& file_name, const T_segment& windows) {
+File_load T_flash::load_file(const std::filesystem::path& file_name, const T_segment& windows) {
     ihex.reset();
-    failed_line_ = 0;
-    bool read = false;
+    File_load load;
     {
         const std::unique_ptr<std::FILE, File_closer> file(open_file(file_name, "rb"));
-        read = file && read_lines(file.get(), windows);
+        if (file) {
+            load = read_lines(file.get(), windows);
+        } else {
+            load.failure = File_load::Failure::cannot_open;
+            load.system_error = errno != 0 ? errno : ENOENT;
+        }
     }
-    if (!read)
-        box_.show(Message_kind::error, std::string(msg_text(msg_file_read_error)));
-    return read;
+    if (!load) {
+        const std::string file = utf8_text(std::filesystem::path(file_name).make_preferred());
+        box_.show_with_detail(Message_kind::error, std::string(msg_text(msg_file_read_error)),
+                              load_failure_text(file, load));
+    }
+    return load;
 }
 
 bool T_flash::save_file(const std::filesystem::path& file_name, const T_segment& windows) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "flash/File_load.h"
 #include "flash/T_ihex_line.h"
 #include "flash/T_segment.h"
 #include "flash/T_srec_line.h"
@@ -35,11 +36,9 @@ public:
     std::uint32_t used_end(std::uint32_t minimum) const;
 
     // Reads an Intel HEX or S-record file, storing the data records that lie wholly inside one window.
-    // On failure shows "File read error occurred!" and returns false; lines read before stay in the image.
-    bool load_file(const std::filesystem::path& file_name, const T_segment& windows);
-    // The line, counted from 1, at which the last load_file stopped without reading its file to the end; 0
-    // after a load that read it whole or could not open it.
-    std::size_t failed_line() const { return failed_line_; }
+    // On failure shows "File read error occurred!", with the file and why beneath it, and says why in the
+    // result; lines read before stay in the image.
+    File_load load_file(const std::filesystem::path& file_name, const T_segment& windows);
     // Writes the windows as S3 lines. False, leaving any earlier file as it was, when the file cannot be
     // written or a window reaches past the image.
     bool save_file(const std::filesystem::path& file_name, const T_segment& windows) const;
@@ -48,16 +47,15 @@ public:
     T_ihex_line ihex;
 
 private:
-    enum class Outcome { stored, skipped, failed };
+    enum class Outcome { stored, skipped, bad_record, past_image };
 
     Outcome take_line(std::string_view line, const T_segment& windows);
     Outcome store(std::uint64_t address, const std::uint8_t* data, std::uint32_t count,
                   const T_segment& windows);
-    bool read_lines(std::FILE* file, const T_segment& windows);
+    File_load read_lines(std::FILE* file, const T_segment& windows);
 
     Message_box& box_;
     std::unique_ptr<std::uint8_t[]> image_;
-    std::size_t failed_line_ = 0;
 };
 
 } // namespace ovex

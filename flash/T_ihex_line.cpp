@@ -41,7 +41,8 @@ bool T_ihex_line::parse(std::string_view line) {
     decoded = decode_hex_pairs(line.substr(1), bytes.data(), capacity);
     if (type == type_start_linear)
         box_.show(Message_kind::plain, std::string(msg_text(msg_unimplemented_hex)));
-    valid = decoded > 0 && checksum_matches() && holds_its_fields();
+    valid = decoded > 0 && checksum_matches() && holds_its_fields() &&
+            only_blanks_after_pairs(line.substr(1), decoded);
     if (valid)
         apply();
     return valid;

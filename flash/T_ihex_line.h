@@ -20,7 +20,7 @@ public:
 
     // base 0 and the last-line fields cleared.
     void reset();
-    // True when line (without its line end) is an accepted Intel HEX record.
+    // True when line (without its line end) is an accepted Intel HEX record, followed by blanks at most.
     bool parse(std::string_view line);
     // The last line was accepted and is a data record (type 00).
     bool has_data() const;

@@ -55,15 +55,16 @@ bool T_srec_line::parse(std::string_view line) {
     if (lead != 'S' || kind < '0' || kind > '9')
         return false;
     const std::uint32_t decoded = decode_hex_pairs(line.substr(2), bytes.data(), capacity);
-    valid = decoded > 0 && interpret(decoded);
+    valid = decoded > 0 && interpret(decoded) && only_blanks_after_pairs(line.substr(2), decoded);
     return valid;
 }
 
 bool T_srec_line::interpret(std::uint32_t decoded) {
     const Layout layout = layout_of(kind);
     const std::uint32_t count = bytes[0];
-    // The checksum must be on the line: a count beyond the decoded pairs would read an earlier line's bytes.
-    if (layout.address_bytes == 0 || count < layout.address_bytes + 1 || count >= decoded)
+    // The checksum is the last pair on the line: a count beyond the decoded pairs would read an earlier
+    // line's bytes, and pairs after the checksum would be data nobody takes.
+    if (layout.address_bytes == 0 || count < layout.address_bytes + 1 || count + 1 != decoded)
         return false;
     check_index = count;
     data_count = count - layout.address_bytes - 1;

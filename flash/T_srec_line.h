@@ -14,7 +14,7 @@ class T_srec_line {
 public:
     static constexpr std::uint32_t capacity = 300;
 
-    // True when line (without its line end) is an accepted S-record.
+    // True when line (without its line end) is an accepted S-record, followed by blanks at most.
     bool parse(std::string_view line);
     // The last line was accepted and is S1, S2 or S3.
     bool has_data() const;

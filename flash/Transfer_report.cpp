@@ -94,12 +94,22 @@ const char* area_name(std::uint32_t first) {
     return "memory";
 }
 
+// "The new firmware went to the controller up to 0x0001B2FF only: write it again."
+std::string what_the_controller_holds(const Transfer_outcome& outcome) {
+    if (outcome.blocks == 0)
+        return "The controller acknowledged no block: nothing was written.";
+    const std::string area = area_name(outcome.first);
+    const std::string what = area == "memory" ? "The image" : "The new " + area;
+    return what +
+           format(" went to the controller up to 0x%08X only: write it again.", outcome.stopped_at - 1);
+}
+
 std::string what_is_left(const Transfer_outcome& outcome) {
     switch (outcome.operation) {
     case Operation::write:
-        return format("The controller now holds a partial %s: write it again.", area_name(outcome.first));
+        return what_the_controller_holds(outcome);
     case Operation::read:
-        return "Only the part before it was read into the image.";
+        return "The image is as it was before the read.";
     case Operation::verify:
         break;
     }
@@ -117,6 +127,11 @@ std::string box_detail(const Transfer_outcome& outcome) {
                (left.empty() ? "" : "\n" + left);
     }
     case End::cancelled:
+        if (outcome.operation == Operation::write)
+            return format("The write was cancelled at 0x%08X (%u %%).\n", outcome.stopped_at,
+                          outcome.percent) +
+                   what_the_controller_holds(outcome);
+        break;
     case End::completed:
         break;
     }
@@ -151,12 +166,16 @@ std::optional<std::string> pane_line(const Transfer_outcome& outcome) {
 
 std::string status_message(const Transfer_outcome& outcome, std::string_view subject) {
     const std::string what(subject);
+    // A cut read takes nothing into the image.
+    const char* image_kept = outcome.operation == Operation::read ? "; the image is unchanged" : "";
     switch (outcome.end) {
     case End::cancelled:
-        return format("Cancelled at %u %% (0x%06X)", outcome.percent, outcome.stopped_at);
+        return format("Cancelled at %u %% (0x%06X)", outcome.percent, outcome.stopped_at) + image_kept;
     case End::aborted:
-        return what + format(" %s aborted at %u %% (0x%06X)", name(outcome.operation), outcome.percent,
-                             outcome.stopped_at);
+        return what +
+               format(" %s aborted at %u %% (0x%06X)", name(outcome.operation), outcome.percent,
+                      outcome.stopped_at) +
+               image_kept;
     case End::completed:
         break;
     }

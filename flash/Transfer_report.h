@@ -44,8 +44,9 @@ public:
 // Nothing for a read or write that completed.
 std::optional<std::string> pane_line(const Transfer_outcome& outcome);
 
-// Beneath an end box's own words: where an aborted transfer stopped and what the controller or the image
-// holds now, or where a verify found the controller differing. Empty when there is nothing to add.
+// Beneath an end box's own words: where an aborted transfer or a cancelled write stopped and what the
+// controller or the image holds now, or where a verify found the controller differing. Empty when there is
+// nothing to add.
 std::string box_detail(const Transfer_outcome& outcome);
 
 // The status-bar message; subject names what was moved ("Firmware", "Configuration"). Times use the

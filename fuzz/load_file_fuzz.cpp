@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
     file.hold(input, size);
     flash.clear();
     box.errors = 0;
-    const bool loaded = flash.load_file(file.path(), allowed);
+    const bool loaded = static_cast<bool>(flash.load_file(file.path(), allowed));
     if (box.errors != (loaded ? 0 : 1))
         fail("the read error was not shown exactly once for a failed load");
     for (const Range& range : outside) {

@@ -11,6 +11,9 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
 
 namespace ovex::test {
 namespace {
@@ -18,7 +21,6 @@ namespace {
 using Shown = Recording_message_box::Shown;
 
 const Shown read_error_box{Message_kind::error, "File read error occurred!"};
-const Shown data_error_box{Message_kind::plain, "CHYBA DAT"};
 // The controller's memory before each case: neither erased nor what any file holds.
 constexpr std::uint8_t controller_fill = 0x00;
 
@@ -43,7 +45,9 @@ struct Case {
     std::vector<Shown> boxes;
 };
 
-TEST_F(Firmware_file_e2e, a_file_that_fails_to_load_is_never_written_yet_verified_and_cancel_starts_nothing) {
+// A file that fails to load is neither written nor verified: half a file against the controller gives
+// differences that are not there. The box says beneath its text which file and line failed.
+TEST_F(Firmware_file_e2e, a_file_that_fails_to_load_is_never_written_nor_verified_and_cancel_starts_nothing) {
     // A configuration file: records only outside the firmware area.
     const std::string no_firmware = (dir / "config.s19").string();
     ASSERT_EQ(run_tool({"srec_cat", "-generate", "0x5000", "0x5100", "-constant", "0x42", "-o", no_firmware,
@@ -67,31 +71,37 @@ TEST_F(Firmware_file_e2e, a_file_that_fails_to_load_is_never_written_yet_verifie
         {"verify, missing file",
          &TSDIAppForm::verifi_firmware_btn,
          Answer::missing_file,
-         true,
-         {read_error_box, data_error_box}},
+         false,
+         {read_error_box}},
         {"verify, bad line after records",
          &TSDIAppForm::verifi_firmware_btn,
          Answer::bad_line_after_records,
-         true,
-         {read_error_box, data_error_box}},
+         false,
+         {read_error_box}},
         {"verify, cancelled", &TSDIAppForm::verifi_firmware_btn, Answer::cancel, false, {}},
     };
     // Good records first: the load stops at the line after them, with those bytes in the image.
     const std::string loaded_part = firmware_file(firmware_bytes(0x100, 4), {"-intel"}, "part.hex");
     const std::string broken = (dir / "broken.hex").string();
-    write_file(broken, read_file(loaded_part) + "not a record\n");
+    const std::string part = read_file(loaded_part);
+    write_file(broken, part + "not a record\n");
+    const std::string missing = (dir / "gone.hex").string();
+    const std::string missing_detail = missing + ": cannot be read: " + std::strerror(ENOENT);
+    const std::string broken_detail = broken + ": cannot be read: line " +
+                                      std::to_string(std::count(part.begin(), part.end(), '\n') + 1) +
+                                      ": not an Intel HEX or S-record line, or a damaged one";
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         box.shown.clear();
+        box.details.clear();
         auto memory = engine.bootloader().memory();
         std::fill(memory.begin(), memory.end(), controller_fill);
         const std::optional<QString> chosen =
-            c.answer == Answer::cancel ? std::nullopt
-            : c.answer == Answer::missing_file
-                ? std::optional<QString>(QString::fromStdString((dir / "gone.hex").string()))
-            : c.answer == Answer::no_firmware ? std::optional<QString>(QString::fromStdString(no_firmware))
-                                              : std::optional<QString>(QString::fromStdString(broken));
+            c.answer == Answer::cancel         ? std::nullopt
+            : c.answer == Answer::missing_file ? std::optional<QString>(QString::fromStdString(missing))
+            : c.answer == Answer::no_firmware  ? std::optional<QString>(QString::fromStdString(no_firmware))
+                                               : std::optional<QString>(QString::fromStdString(broken));
         int dialogs = 0;
         form().set_dialog_runner([&](QFileDialog&) {
             ++dialogs;
@@ -105,6 +115,10 @@ TEST_F(Firmware_file_e2e, a_file_that_fails_to_load_is_never_written_yet_verifie
         ASSERT_TRUE(tick_until([&] { return !busy(); }, 1000));
         run_ticks(20);
         EXPECT_EQ(box.shown, c.boxes);
+        if (c.boxes == std::vector<Shown>{read_error_box}) {
+            EXPECT_EQ(box.details, std::vector<std::string>{
+                                       c.answer == Answer::missing_file ? missing_detail : broken_detail});
+        }
         EXPECT_EQ(controller_bytes(firmware_start, 0x400), Bytes(0x400, controller_fill))
             << "nothing written";
     }

@@ -167,10 +167,16 @@ TEST_F(Transfer_e2e, AControllerHangingUpInTheMiddleEndsWithTheAbortBox) {
     // Beneath it, where the write stopped and what the controller is left with.
     ASSERT_EQ(box.details.size(), 1u);
     EXPECT_EQ(box.details[0].rfind("The write stopped at 0x000", 0), 0u) << box.details[0];
-    EXPECT_NE(box.details[0].find("%): the controller did not answer.\nThe controller now holds a partial "
-                                  "firmware: write it again."),
-              std::string::npos)
-        << box.details[0];
+    const std::string::size_type up_to = box.details[0].find(
+        "%): the controller did not answer.\nThe new firmware went to the controller up to 0x");
+    ASSERT_NE(up_to, std::string::npos) << box.details[0];
+    EXPECT_NE(box.details[0].find(" only: write it again.", up_to), std::string::npos) << box.details[0];
+    // It went as far as the box says.
+    const std::uint32_t last = static_cast<std::uint32_t>(
+        std::stoul(box.details[0].substr(box.details[0].find("up to 0x") + 8, 8), nullptr, 16));
+    ASSERT_GT(last, firmware_start);
+    const std::uint32_t written = last + 1 - firmware_start;
+    EXPECT_EQ(controller_bytes(firmware_start, written), Bytes(firmware.begin(), firmware.begin() + written));
     EXPECT_FALSE(windows->progress_win.isVisible());
     EXPECT_NE(controller_bytes(firmware_start, 0x20000), firmware) << "stopped part way";
     // The program goes on ticking.

@@ -204,11 +204,19 @@ TEST_F(Transfer_words, EveryTransferEndsWithAStatusBarWordKeptUntilTheNextComman
         tick_until([&] { return controller_bytes(firmware_start + 0x2000, 1)[0] == firmware[0x2000]; }));
     QTest::mouseClick(windows->progress_win.Cancel, Qt::LeftButton);
     ASSERT_TRUE(tick_until([&] { return !busy(); }, 10));
-    EXPECT_TRUE(box.shown.empty());
     expect_matches(transfer_message(), "Cancelled at \\d+ % \\(0x0[0-9A-F]{5}\\)");
     ASSERT_EQ(notes.notes.size(), 1u);
     const QString address = transfer_message().section(QLatin1Char('('), 1).chopped(1).mid(2);
     EXPECT_EQ(notes.notes[0], "Write cancelled at 0x00" + address.toStdString());
+    // The controller holds half a firmware: a box says so, and how far it went.
+    ASSERT_EQ(box.shown, (std::vector<Shown>{{Message_kind::plain, "Writing to the device"}}));
+    char last_written[16];
+    std::snprintf(last_written, sizeof last_written, "0x%08X", address.toUInt(nullptr, 16) - 1);
+    EXPECT_NE(box.details.back().find(std::string("went to the controller up to ") + last_written +
+                                      " only: write it again."),
+              std::string::npos)
+        << box.details.back();
+    box.shown.clear();
 
     // Aborted: the controller falls silent. The firmware load left no configuration in the image, so the
     // controller's is read back before it is written.
@@ -218,11 +226,22 @@ TEST_F(Transfer_words, EveryTransferEndsWithAStatusBarWordKeptUntilTheNextComman
     notes.notes.clear();
     run_command(form().config_pis_miv);
     expect_matches(transfer_message(), "Configuration written: 0x5000-0x8FFF, 64 blocks, \\d+\\.\\d s");
+    // The controller's configuration changes, and the read of it is cut: the image keeps the earlier read.
+    const Bytes image_before = image_bytes(0x5000, 0x4000);
+    std::fill_n(engine.bootloader().memory().begin() + 0x5000, 0x4000, 0x5A);
+    const auto read_answers = [&] {
+        return std::count_if(trace.frames.begin(), trace.frames.end(),
+                             [](const auto& f) { return f.direction == 1 && (f.bytes.at(4) & 0x7F) == 6; });
+    };
+    const auto answers_before = read_answers();
     QTest::mouseClick(form().config_cti_miv, Qt::LeftButton);
+    ASSERT_TRUE(tick_until([&] { return read_answers() >= answers_before + 4; }, 100));
     engine.faults().silent = true;
     ASSERT_TRUE(tick_until([&] { return !busy(); }, 1000));
     EXPECT_EQ(box.shown, std::vector<Shown>{abort_box});
-    expect_matches(transfer_message(), "Configuration read aborted at \\d+ % \\(0x00[5-8][0-9A-F]{3}\\)");
+    expect_matches(transfer_message(),
+                   "Configuration read aborted at \\d+ % \\(0x00[5-8][0-9A-F]{3}\\); the image is unchanged");
+    EXPECT_TRUE(image_bytes(0x5000, 0x4000) == image_before) << "part of the cut read went into the image";
     ASSERT_EQ(notes.notes.size(), 1u);
     EXPECT_EQ(notes.notes[0].rfind("Read aborted at 0x0000", 0), 0u) << notes.notes[0];
 }

@@ -41,6 +41,12 @@ TEST(IhexLine, RecordsOfTheFormatAndTheirFaults) {
         {":0400000300001000E9", 0x10000, true, false, 0, {}, 0x10000},
         {":0400100001020304E3", 0, false, false, 0, {}, 0},
         {":0400100001020304E200", 0, false, false, 0, {}, 0},
+        // Nothing but blanks may follow the checksum: not a record joined on, nor half a pair.
+        {":0400100001020304E2 \t", 0, true, true, 0x0010, {1, 2, 3, 4}, 0},
+        {":00000001FF:020000040001F9", 0, false, false, 0, {}, 0},
+        {":0400100001020304E2:00000001FF", 0, false, false, 0, {}, 0},
+        {":0400100001020304E2A", 0, false, false, 0, {}, 0},
+        {":0400100001020304E2 x", 0, false, false, 0, {}, 0},
         {"0400100001020304E2", 0, false, false, 0, {}, 0},
         {":00000006FA", 0, false, false, 0, {}, 0},
         {":000000FF01", 0, false, false, 0, {}, 0},
@@ -108,7 +114,12 @@ TEST(SrecLine, RecordsOfTheFormatAndTheirFaults) {
     const Srec_case cases[] = {
         {"S306000050005554", true, true, 0x5000, {0x55}},
         {"S306000050005554\r", true, true, 0x5000, {0x55}},
-        {"S30600005000555400", true, true, 0x5000, {0x55}}, // digits after the checksum are ignored
+        {"S306000050005554 \t", true, true, 0x5000, {0x55}},
+        // Nothing but blanks may follow the checksum: no pair, no record joined on, no stray character.
+        {"S30600005000555400", false, false, 0, {}},
+        {"S306000050005554S9030000FC", false, false, 0, {}},
+        {"S3060000500055545", false, false, 0, {}},
+        {"S306000050005554;", false, false, 0, {}},
         {"S1130000000102030405060708090A0B0C0D0E0F74", true, true, 0x0000, sixteen},
         {"S1130000000102030405060708090a0b0c0d0e0f74", true, true, 0x0000, sixteen},
         {"S20501000055A4", true, true, 0x10000, {0x55}},

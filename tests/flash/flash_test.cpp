@@ -4,6 +4,8 @@
 #include "support/temp_dir.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -20,11 +22,11 @@ const T_segment whole_image(0, T_flash::image_size);
 
 class Flash : public ::testing::Test {
 protected:
-    bool load(const std::string& content, const T_segment& windows = whole_image) {
-        const auto file = dir / "image.hex";
-        test::write_file(file, content);
-        return flash.load_file(file.string(), windows);
+    File_load load(const std::string& content, const T_segment& windows = whole_image) {
+        test::write_file(file(), content);
+        return flash.load_file(file(), windows);
     }
+    std::filesystem::path file() const { return dir / "image.hex"; }
     Bytes bytes_at(std::uint32_t address, std::uint32_t count) const {
         return Bytes(flash.at(address), flash.at(address) + count);
     }
@@ -227,11 +229,20 @@ TEST_F(Flash, MalformedLinesEndTheLoadAndKeepEarlierLines) {
         {":FE000002", whole_image},             // type 02 without its address
         {":", whole_image},
         {":0000", whole_image},
+        // Two files joined with cat, the first without its last line end: the second's type 04 record
+        // would be lost and its data land 0x10000 too low.
+        {":00000001FF:020000040001F9", whole_image},
+        {":0400100001020304E2A", whole_image},  // half a pair after the checksum
+        {":0400100001020304E2 ;", whole_image}, // text after the blanks
+        {std::string(":0400100001020304E2\0", 20), whole_image},
         {"S306000050005555", whole_image}, // checksum
         {"S307000050005553", whole_image}, // count runs past the line
         {"S3FF000050005554", whole_image},
-        {"S30400000000FB", whole_image}, // count shorter than the address
-        {"S4030000FC", whole_image},     // reserved type
+        {"S30400000000FB", whole_image},     // count shorter than the address
+        {"S30600005000555400", whole_image}, // a pair after the checksum
+        {"S306000050005554S9030000FC", whole_image},
+        {"S306000050005554\x1A", whole_image},
+        {"S4030000FC", whole_image}, // reserved type
         {"SX030000FC", whole_image},
         {"S", whole_image},
         {"S1", whole_image},
@@ -240,36 +251,80 @@ TEST_F(Flash, MalformedLinesEndTheLoadAndKeepEarlierLines) {
     for (const auto& c : cases) {
         flash.clear();
         box.shown.clear();
-        const bool loaded = load("S3060000A000AAAF\r\n" + c.line + "\r\nS3060000B000BB8E\r\n", c.windows);
+        const File_load loaded =
+            load("S3060000A000AAAF\r\n" + c.line + "\r\nS3060000B000BB8E\r\n", c.windows);
         EXPECT_FALSE(loaded) << c.line;
         EXPECT_EQ(box.shown, std::vector<Shown>{read_error}) << c.line;
         EXPECT_EQ(*flash.at(0xA000), 0xAA) << c.line;
         EXPECT_EQ(*flash.at(0xB000), 0xFF) << c.line << ": the load went on";
         EXPECT_EQ(bytes_at(0xFFFF0, 16), Bytes(16, 0xFF)) << c.line;
-        EXPECT_EQ(flash.failed_line(), 2u) << c.line;
+        EXPECT_EQ(loaded.line, 2u) << c.line;
     }
 }
 
-// The line a load stopped at is what a user needs to find the damage; empty lines count as lines.
-TEST_F(Flash, TheLineALoadStoppedAtIsKeptUntilTheNextLoad) {
+// Blanks after a record, and every common line end, are no part of it.
+TEST_F(Flash, BlanksAfterARecordAndAnyLineEndAreNoPartOfIt) {
+    const std::string records[] = {":020000040001F9", ":0400100001020304E2", "S306000050005554"};
+    for (const char* end : {"\r\n", "\n", "\r", " \t\r\n", "  \r"}) {
+        flash.clear();
+        std::string content;
+        for (const std::string& record : records)
+            content += record + end;
+        ASSERT_TRUE(load(content)) << testing::PrintToString(end);
+        EXPECT_EQ(bytes_at(0x10010, 4), (Bytes{1, 2, 3, 4})) << testing::PrintToString(end);
+        EXPECT_EQ(bytes_at(0x5000, 1), Bytes{0x55}) << testing::PrintToString(end);
+    }
+    EXPECT_TRUE(box.shown.empty());
+}
+
+// The line a load stopped at and why, for the user to find the damage; empty lines count as lines, and CR
+// alone ends one as CR LF does.
+TEST_F(Flash, ALoadSaysWhereAndWhyItStopped) {
+    using Failure = File_load::Failure;
     struct Case {
         const char* name;
         std::string content;
+        Failure failure;
         std::size_t line;
+        std::string reason;
     };
     const std::string good = "S3060000A000AAAF\r\n";
     const Case cases[] = {
-        {"read whole", good + good, 0},
-        {"damaged third line after an empty one", good + "\r\n" + ":0400100001020304E3\r\n" + good, 3},
-        {"too long", good + std::string(Line_reader::max_line + 1, 'S') + "\n", 2},
-        {"damaged last line without a line feed", good + "S30600", 2},
+        {"read whole", good + good, Failure::none, 0, ""},
+        {"damaged third line after an empty one", good + "\r\n" + ":0400100001020304E3\r\n" + good,
+         Failure::bad_record, 3, "line 3: not an Intel HEX or S-record line, or a damaged one"},
+        {"damaged line after lines ended by CR alone", "S3060000A000AAAF\rS3060000A000AAAF\rS30600\r",
+         Failure::bad_record, 3, "line 3: not an Intel HEX or S-record line, or a damaged one"},
+        {"too long", good + std::string(Line_reader::max_line + 1, 'S') + "\n", Failure::line_too_long, 2,
+         "line 2: longer than 4999 characters"},
+        {"damaged last line without a line feed", good + "S30600", Failure::bad_record, 2,
+         "line 2: not an Intel HEX or S-record line, or a damaged one"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(load(c.content), c.line == 0) << c.name;
-        EXPECT_EQ(flash.failed_line(), c.line) << c.name;
+        box.details.clear();
+        const File_load loaded = load(c.content);
+        EXPECT_EQ(loaded.failure, c.failure) << c.name;
+        EXPECT_EQ(loaded.line, c.line) << c.name;
+        EXPECT_EQ(load_failure_reason(loaded), c.reason) << c.name;
+        // The box says beneath its text which file and why, in the words ovex-flash uses.
+        const std::vector<std::string> detail =
+            c.line == 0 ? std::vector<std::string>{}
+                        : std::vector<std::string>{std::filesystem::path(file()).make_preferred().string() +
+                                                   ": cannot be read: " + c.reason};
+        EXPECT_EQ(box.details, detail) << c.name;
     }
-    EXPECT_FALSE(flash.load_file((dir / "absent.hex").string(), whole_image));
-    EXPECT_EQ(flash.failed_line(), 0u) << "no line was read";
+
+    // Inside a window that runs past the top of the image, and past it.
+    const File_load past = load(good + "S30C000FFFFA00010203040506D6\n", T_segment(0xFFF00, 0x200));
+    EXPECT_EQ(past.failure, Failure::past_image);
+    EXPECT_EQ(load_failure_reason(past), "line 2: the record reaches past the end of the memory (0xFFFFF)");
+
+    const File_load absent = flash.load_file(dir / "absent.hex", whole_image);
+    EXPECT_EQ(absent.failure, Failure::cannot_open);
+    EXPECT_EQ(absent.line, 0u) << "no line was read";
+    EXPECT_EQ(load_failure_reason(absent), std::strerror(ENOENT));
+    EXPECT_EQ(load_failure_text("fw.hex", absent),
+              std::string("fw.hex: cannot be read: ") + std::strerror(ENOENT));
 }
 
 TEST_F(Flash, SavesTheWindowInLinesThatNeverCrossSixteenBytes) {

@@ -45,10 +45,14 @@ TEST(LineReader, SplitsLinesWhateverTheBlockEdges) {
         {"one\r\ntwo\r\n", {"one", "two"}},
         {"one\ntwo\r\nthree", {"one", "two", "three"}},
         {"\n\r\n\nx", {"", "", "", "x"}},
-        {"a\rb\r\n", {"a\rb"}},
+        // CR alone ends a line too, and CR LF split by a block edge ends one line, not two.
+        {"a\rb\r\n", {"a", "b"}},
+        {"one\rtwo\rthree", {"one", "two", "three"}},
+        {"a\r\rb\r\n\rc", {"a", "", "b", "", "c"}},
         {"tail\r", {"tail"}},
         {std::string("nul\0byte\n", 9), {std::string("nul\0byte", 8)}},
         {longest + "\r\n" + longest, {longest, longest}},
+        {longest + "\r" + longest + "\r", {longest, longest}},
     };
     for (const auto& c : cases) {
         for (const std::size_t size : block_sizes) {

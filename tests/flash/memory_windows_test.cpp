@@ -84,7 +84,7 @@ TEST_F(Memory_windows, AFileWithDataForTheWindowReplacesTheImage) {
     fill(0xA000, 0x100, 0x22);
     // One record inside, one outside the window.
     const std::string loaded = file("S306000060005544\r\nS3060000A00077E2\r\n");
-    EXPECT_EQ(load_window(flash, loaded, configuration_window), Window_load::loaded);
+    EXPECT_EQ(load_window(flash, loaded, configuration_window).result, Window_load::loaded);
     Bytes expected(T_flash::image_size, 0xFF);
     expected[0x6000] = 0x55;
     EXPECT_EQ(image(), expected) << "cleared first, then only the window's record";
@@ -107,23 +107,48 @@ TEST_F(Memory_windows, AFileWithNothingForTheWindowLeavesTheImageAsItWas) {
         {"empty", ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(load_window(flash, file(c.content), configuration_window), Window_load::no_data) << c.name;
+        EXPECT_EQ(load_window(flash, file(c.content), configuration_window).result, Window_load::no_data)
+            << c.name;
         EXPECT_EQ(image(), before) << c.name;
     }
     EXPECT_TRUE(box.shown.empty()) << "the caller tells it";
 }
 
-// As a failed load has always done: the image is cleared, what came before the damaged line stays, and the
-// image has said so.
-TEST_F(Memory_windows, AFileThatCannotBeReadLeavesWhatItGaveBeforeItsFailure) {
+// Half a configuration file, written to the controller, would be taken for the whole: a load that fails
+// part way leaves the image as it was before the command, and says where it stopped.
+TEST_F(Memory_windows, AFileThatFailsPartWayLeavesTheImageAsItWasBefore) {
     fill(0x5000, 0x4000, 0x11);
-    EXPECT_EQ(load_window(flash, file("S306000060005544\r\nnot a record\r\n"), configuration_window),
-              Window_load::unreadable);
-    Bytes expected(T_flash::image_size, 0xFF);
-    expected[0x6000] = 0x55;
-    EXPECT_EQ(image(), expected);
-    ASSERT_EQ(box.shown.size(), 1u);
-    EXPECT_EQ(box.shown[0].text, "File read error occurred!");
+    fill(0xA000, 0x100, 0x22);
+    const Bytes before = image();
+    struct Case {
+        const char* name;
+        std::string content;
+        std::size_t line;
+    };
+    const Case cases[] = {
+        {"a damaged line", "S306000060005544\r\nnot a record\r\n", 2},
+        {"the last line cut", "S306000060005544\r\nS306000060015543\r\nS3060000600255", 3},
+    };
+    for (const Case& c : cases) {
+        box.shown.clear();
+        const Window_load_result loaded = load_window(flash, file(c.content), configuration_window);
+        EXPECT_EQ(loaded.result, Window_load::unreadable) << c.name;
+        EXPECT_EQ(loaded.load.line, c.line) << c.name;
+        EXPECT_EQ(image(), before) << c.name;
+        ASSERT_EQ(box.shown.size(), 1u) << c.name;
+        EXPECT_EQ(box.shown[0].text, "File read error occurred!") << c.name;
+    }
+}
+
+// The verify's load: a file without data leaves the image cleared, as the verify of an empty file expects;
+// one that fails leaves it as it was.
+TEST_F(Memory_windows, ALoadForAVerifyClearsTheImageUnlessTheFileFails) {
+    fill(0xA000, 0x100, 0x22);
+    const Bytes before = image();
+    EXPECT_FALSE(load_cleared(flash, file("S3060000A000AAAF\r\nS3060000A001\r\n"), firmware_area));
+    EXPECT_EQ(image(), before);
+    EXPECT_TRUE(load_cleared(flash, file("S70500000000FA\r\n"), firmware_area));
+    EXPECT_EQ(image(), Bytes(T_flash::image_size, 0xFF));
 }
 
 } // namespace

@@ -152,6 +152,65 @@ TEST_F(ToolFiles, FilesMadeBySrecCatAndObjcopyLoad) {
     }
 }
 
+// Every line end a tool or an editor leaves: CR alone ends a line as CR LF does, so a file saved with old
+// Mac line ends is read whole, not as its first record.
+TEST_F(ToolFiles, FilesWithCarriageReturnsAloneLoadWhole) {
+    const Bytes data = random_bytes(0x3000, 11);
+    test::write_file(dir / "in.bin", as_text(data));
+    for (const char* format : {"-intel", "-motorola"}) {
+        ASSERT_EQ(test::run_tool({"srec_cat", path("in.bin"), "-binary", "-offset", "0x1F000", "-o",
+                                  path("crlf.txt"), format, "-crlf"}),
+                  0);
+        std::string text = test::read_file(dir / "crlf.txt");
+        for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at))
+            text.erase(at + 1, 1);
+        ASSERT_EQ(text.find('\n'), std::string::npos);
+        test::write_file(dir / "cr.txt", text);
+        flash.clear();
+        ASSERT_TRUE(flash.load_file(path("cr.txt"), T_segment(0, T_flash::image_size))) << format;
+        EXPECT_EQ(Bytes(flash.at(0x1F000), flash.at(0x22000)), data) << format;
+        EXPECT_EQ(*flash.at(0x22000), 0xFF) << format;
+    }
+    EXPECT_TRUE(box.shown.empty());
+}
+
+// Two firmware files joined with cat, the first without its last line end, put the second file's address
+// record on the end of the first file's last line. Taken as a record, its data would go 0x10000 too low.
+TEST_F(ToolFiles, FilesJoinedWithoutALineEndFailAtTheJoinedLine) {
+    const Bytes low = random_bytes(0x100, 12);
+    const Bytes high = random_bytes(0x100, 13);
+    test::write_file(dir / "low.bin", as_text(low));
+    test::write_file(dir / "high.bin", as_text(high));
+    ASSERT_EQ(test::run_tool({"srec_cat", path("low.bin"), "-binary", "-offset", "0xA000", "-o",
+                              path("low.hex"), "-intel"}),
+              0);
+    ASSERT_EQ(test::run_tool({"srec_cat", path("high.bin"), "-binary", "-offset", "0x1A000", "-o",
+                              path("high.hex"), "-intel"}),
+              0);
+    std::string first = test::read_file(dir / "low.hex");
+    ASSERT_EQ(first.back(), '\n');
+    const std::string second = test::read_file(dir / "high.hex");
+    const auto lines_of = [](const std::string& text) {
+        return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    };
+
+    // Joined as they should be, both load where they belong.
+    test::write_file(dir / "joined.hex", first + second);
+    ASSERT_TRUE(flash.load_file(path("joined.hex"), T_segment(0xA000, 0x36000)));
+    EXPECT_EQ(Bytes(flash.at(0xA000), flash.at(0xA100)), low);
+    EXPECT_EQ(Bytes(flash.at(0x1A000), flash.at(0x1A100)), high);
+
+    first.pop_back();
+    test::write_file(dir / "cut.hex", first + second);
+    flash.clear();
+    const File_load cut = flash.load_file(path("cut.hex"), T_segment(0xA000, 0x36000));
+    EXPECT_EQ(cut.failure, File_load::Failure::bad_record);
+    EXPECT_EQ(cut.line, lines_of(first) + 1) << "the first file's last line, with the second's first on it";
+    EXPECT_EQ(Bytes(flash.at(0xA000), flash.at(0xA100)), low) << "the lines before it";
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].text, "File read error occurred!");
+}
+
 TEST_F(ToolFiles, FirmwareWindowKeepsOnlyTheFirmwareArea) {
     // One file covering more than the firmware area: records inside 0xA000-0x3FFFF only are taken.
     const Bytes data = random_bytes(0x40000, 7);

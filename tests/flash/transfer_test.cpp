@@ -360,8 +360,8 @@ TEST_F(Transfer, ASilentControllerGetsTheBlockEveryHundredStepsAndTheFifthExpiry
     EXPECT_EQ(box.shown, std::vector<Shown>{abort_box});
     EXPECT_EQ(box.details,
               std::vector<std::string>{"The write stopped at 0x00005000 (0 %): the controller did "
-                                       "not answer.\nThe controller now holds a partial "
-                                       "configuration: write it again."});
+                                       "not answer.\nThe controller acknowledged no block: nothing "
+                                       "was written."});
     EXPECT_FALSE(progress.visible());
 }
 
@@ -449,6 +449,44 @@ TEST_F(Transfer, RepliesThatDoNotFitTheOutstandingBlockAreIgnored) {
     }
 }
 
+// The last block of a window is short; an answer of a whole block would store or compare the byte after
+// the window. Such answers are asked for again until the operation gives up.
+TEST_F(Transfer, AReadAnswerLongerThanTheBlockAskedForIsNeverTaken) {
+    fill(controller.data() + 0x5000, 0x5000, 0x200, 4);
+    const T_segment window(0x5000, 0x1FF);
+    for (const bool verify : {false, true}) {
+        SCOPED_TRACE(verify ? "verify" : "read");
+        flash.clear();
+        std::copy_n(controller.begin() + 0x5000, 0x1FF, flash.at(0x5000));
+        link.sent.clear();
+        box.shown.clear();
+        answered = 0;
+        answers = [](std::size_t) { return false; };
+        if (verify)
+            transfer.mcu_verify(window);
+        else
+            transfer.mcu_read(window);
+        std::size_t taken = 0;
+        while (transfer.busy() && ticks < 5000) {
+            tick();
+            while (taken < link.sent.size()) {
+                Sent asked = link.sent[taken++];
+                // A whole block for the last one, which asks for 255 bytes.
+                if (asked.len() == 0xFF) {
+                    asked.data[0] = 0x00;
+                    asked.data[1] = 0x01;
+                }
+                deliver(answer(asked));
+            }
+        }
+        EXPECT_EQ(*flash.at(0x51FF), 0xFF) << "nothing stored past the window";
+        EXPECT_EQ(box.shown, std::vector<Shown>{abort_box}) << "the last block was never answered right";
+        ASSERT_FALSE(report.outcomes.empty());
+        EXPECT_EQ(report.outcomes.back().differing_bytes, 0u) << "no difference outside the window";
+        EXPECT_EQ(report.outcomes.back().stopped_at, 0x5100u);
+    }
+}
+
 TEST_F(Transfer, AReadAnswerReachingPastTheImageIsIgnored) {
     answers = [](std::size_t) { return false; };
     transfer.mcu_read(T_segment(0xFFF80, 0x80));
@@ -514,18 +552,63 @@ TEST_F(Transfer, AVerifyOfEqualMemoryEndsWithoutAnyMessage) {
     EXPECT_TRUE(box.shown.empty());
 }
 
-TEST_F(Transfer, CancelEndsTheOperationAtTheNextBlockWithoutAMessage) {
-    transfer.mcu_write(T_segment(0x5000, 0x4000));
-    while (link.sent.size() < 10)
+// A cancelled read or verify ends without a word; a cancelled write leaves the controller with half of
+// what it was sent, so its box says how far the new firmware went.
+TEST_F(Transfer, CancelEndsTheOperationAtTheNextBlockAndOnlyAWriteSaysWhatItLeft) {
+    struct Case {
+        const char* name;
+        std::function<void()> start;
+        std::vector<Shown> boxes;
+        std::vector<std::string> details;
+    };
+    const T_segment firmware(0xA000, 0x4000);
+    const Case cases[] = {
+        {"read", [&] { transfer.mcu_read(firmware); }, {}, {}},
+        {"verify", [&] { transfer.mcu_verify(firmware); }, {}, {}},
+        {"write",
+         [&] { transfer.mcu_write(firmware); },
+         {{Message_kind::plain, writing_text}},
+         {"The write was cancelled at 0x0000AA00 (16 %).\n"
+          "The new firmware went to the controller up to 0x0000A9FF only: write it again."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.sent.clear();
+        answered = 0;
+        box.shown.clear();
+        box.details.clear();
+        c.start();
+        while (link.sent.size() < 10)
+            tick();
+        progress.cancel = true;
+        const int ticks_at_cancel = ticks;
+        run();
+        EXPECT_EQ(link.sent.size(), 10u) << "the tenth block was the last";
+        EXPECT_LE(ticks - ticks_at_cancel, 3);
+        EXPECT_EQ(box.shown, c.boxes);
+        EXPECT_EQ(box.details, c.details);
+        EXPECT_FALSE(progress.visible());
+        EXPECT_FALSE(progress.cancel) << "consumed";
+    }
+}
+
+// Cancelled before the controller acknowledged any block, a write has written nothing.
+TEST_F(Transfer, AWriteCancelledBeforeAnyAcknowledgementSaysNothingWasWritten) {
+    answers = [](std::size_t) { return false; };
+    transfer.mcu_write(T_segment(0xA000, 0x4000));
+    while (link.sent.size() < 2) // the first block went unanswered and goes again
+        tick();
+    link.sent.clear();
+    answered = 0;
+    // Asked before the block after the next expiry.
+    for (int t = 0; t < 99; ++t)
         tick();
     progress.cancel = true;
-    const int ticks_at_cancel = ticks;
     run();
-    EXPECT_EQ(link.sent.size(), 10u) << "the tenth block was the last";
-    EXPECT_LE(ticks - ticks_at_cancel, 3);
-    EXPECT_TRUE(box.shown.empty());
-    EXPECT_FALSE(progress.visible());
-    EXPECT_FALSE(progress.cancel) << "consumed";
+    EXPECT_TRUE(link.sent.empty());
+    EXPECT_EQ(box.details, std::vector<std::string>{"The write was cancelled at 0x0000A000 (0 %).\n"
+                                                    "The controller acknowledged no block: nothing was "
+                                                    "written."});
 }
 
 TEST_F(Transfer, CancelEndsOnlyTheCurrentWindowOfSeveral) {
@@ -542,6 +625,55 @@ TEST_F(Transfer, CancelEndsOnlyTheCurrentWindowOfSeveral) {
     for (const Sent& frame : link.sent)
         addresses.push_back(frame.address());
     EXPECT_EQ(addresses, (std::vector<std::uint32_t>{0x5000, 0x5100, 0x6000, 0x6100}));
+}
+
+// Half a read in the image, saved or written back, would pass for the controller's configuration: a read
+// goes into the image only when it is whole.
+TEST_F(Transfer, AReadThatDoesNotFinishLeavesTheImageAsItWas) {
+    fill(controller.data() + 0x5000, 0x5000, 0x4000, 8);
+    const T_segment configuration_window(0x5000, 0x4000);
+    T_segment two_windows(0x5000, 0x400);
+    two_windows.start[1] = 0x6000;
+    two_windows.length[1] = 0x200;
+    struct Case {
+        const char* name;
+        T_segment windows;
+        bool cancel; // else the controller falls silent
+        Transfer_outcome::End end;
+    };
+    const Case cases[] = {
+        {"cancelled", configuration_window, true, Transfer_outcome::End::cancelled},
+        {"aborted", configuration_window, false, Transfer_outcome::End::aborted},
+        {"cancelled in the first of two windows", two_windows, true, Transfer_outcome::End::cancelled},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fill(flash.at(0), 0, T_flash::image_size, 1);
+        const Bytes before = image_bytes(0, T_flash::image_size);
+        link.sent.clear();
+        answered = 0;
+        answers = [](std::size_t) { return true; };
+        transfer.mcu_read(c.windows);
+        while (link.sent.size() < 3)
+            tick();
+        if (c.cancel)
+            progress.cancel = true;
+        else
+            answers = [](std::size_t) { return false; };
+        run();
+        ASSERT_FALSE(report.outcomes.empty());
+        EXPECT_EQ(report.outcomes.back().end, c.end);
+        EXPECT_GT(report.outcomes.back().blocks, 0u) << "blocks were read";
+        EXPECT_TRUE(image_bytes(0, T_flash::image_size) == before) << "the image changed";
+    }
+
+    // Whole, it is taken.
+    const std::uint8_t outside = *flash.at(0x4FFF);
+    answers = [](std::size_t) { return true; };
+    transfer.mcu_read(configuration_window);
+    run();
+    EXPECT_EQ(image_bytes(0x5000, 0x4000), controller_bytes(0x5000, 0x4000));
+    EXPECT_EQ(*flash.at(0x4FFF), outside);
 }
 
 // A start while one runs would leave the controller half written without a word.
@@ -854,8 +986,11 @@ TEST(Transfer_report, StatusMessagesSayWhatWhereHowManyAndHowLong) {
          "Configuration read: 0xA000-0x402FF, 867 blocks, 17.3 s"},
         {outcome(Operation::write, End::cancelled), "Firmware", "Cancelled at 16 % (0x01A300)"},
         {outcome(Operation::write, End::aborted), "Firmware", "Firmware write aborted at 16 % (0x01A300)"},
+        // A cut read takes nothing into the image.
         {outcome(Operation::read, End::aborted), "Configuration",
-         "Configuration read aborted at 16 % (0x01A300)"},
+         "Configuration read aborted at 16 % (0x01A300); the image is unchanged"},
+        {outcome(Operation::read, End::cancelled), "Configuration",
+         "Cancelled at 16 % (0x01A300); the image is unchanged"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(status_message(c.outcome, c.subject), c.text);
@@ -871,11 +1006,13 @@ TEST(Transfer_report, StatusMessagesSayWhatWhereHowManyAndHowLong) {
 TEST(Transfer_report, EndBoxesTellBeneathTheirTextWhereAndWhatIsLeft) {
     using End = Transfer_outcome::End;
     using Operation = Transfer_outcome::Operation;
-    const auto outcome = [](Operation operation, End end, std::uint32_t first, std::uint32_t differing = 0) {
+    const auto outcome = [](Operation operation, End end, std::uint32_t first, std::uint32_t differing = 0,
+                            std::uint32_t blocks = 12) {
         Transfer_outcome made;
         made.operation = operation;
         made.end = end;
         made.first = first;
+        made.blocks = blocks;
         made.stopped_at = 0x1B300;
         made.percent = 42;
         made.differing_bytes = differing;
@@ -890,15 +1027,25 @@ TEST(Transfer_report, EndBoxesTellBeneathTheirTextWhereAndWhatIsLeft) {
         const char* detail;
     };
     const Case cases[] = {
+        // A cut write says how far the new data went, or that none was acknowledged.
         {outcome(Operation::write, End::aborted, 0xA000),
          "The write stopped at 0x0001B300 (42 %): the controller did not answer.\n"
-         "The controller now holds a partial firmware: write it again."},
+         "The new firmware went to the controller up to 0x0001B2FF only: write it again."},
         {outcome(Operation::write, End::aborted, 0x5000),
          "The write stopped at 0x0001B300 (42 %): the controller did not answer.\n"
-         "The controller now holds a partial configuration: write it again."},
+         "The new configuration went to the controller up to 0x0001B2FF only: write it again."},
+        {outcome(Operation::write, End::aborted, 0xA000, 0, 0),
+         "The write stopped at 0x0001B300 (42 %): the controller did not answer.\n"
+         "The controller acknowledged no block: nothing was written."},
+        {outcome(Operation::write, End::cancelled, 0xA000),
+         "The write was cancelled at 0x0001B300 (42 %).\n"
+         "The new firmware went to the controller up to 0x0001B2FF only: write it again."},
+        {outcome(Operation::write, End::cancelled, 0xA000, 0, 0),
+         "The write was cancelled at 0x0001B300 (42 %).\n"
+         "The controller acknowledged no block: nothing was written."},
         {outcome(Operation::read, End::aborted, 0x5000),
          "The read stopped at 0x0001B300 (42 %): the controller did not answer.\n"
-         "Only the part before it was read into the image."},
+         "The image is as it was before the read."},
         {outcome(Operation::verify, End::aborted, 0xA000),
          "The verify stopped at 0x0001B300 (42 %): the controller did not answer."},
         {outcome(Operation::verify, End::aborted, 0xA000, 3),
@@ -908,7 +1055,7 @@ TEST(Transfer_report, EndBoxesTellBeneathTheirTextWhereAndWhatIsLeft) {
          "1 byte differs in 1 block, first at 0x0001B170: file 00, controller C4"},
         {outcome(Operation::verify, End::completed, 0xA000), ""},
         {outcome(Operation::write, End::completed, 0xA000), ""},
-        {outcome(Operation::write, End::cancelled, 0xA000), ""},
+        {outcome(Operation::read, End::cancelled, 0x5000), ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(box_detail(c.outcome), c.detail);

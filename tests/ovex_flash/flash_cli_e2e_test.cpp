@@ -225,6 +225,9 @@ TEST_F(Flash_cli, FilesThatCannotBeReadOrWrittenEndWithThree) {
     write_file(dir / "outside.hex", ":0400100001020304E2\n:00000001FF\n");
     // The third line's checksum is wrong.
     write_file(dir / "damaged.hex", ":04A000000102030452\n\n:04A010000102030443\n:00000001FF\n");
+    // Two files joined with cat, the first without its last line end: the second's address record would be
+    // lost and its data written 0x10000 too low.
+    write_file(dir / "joined.hex", ":04A000000102030452\n:00000001FF:020000040001F9\n:04A000000102030452\n");
     start_sim();
     struct Case {
         std::vector<std::string> args;
@@ -235,6 +238,7 @@ TEST_F(Flash_cli, FilesThatCannotBeReadOrWrittenEndWithThree) {
          "garbage.hex: cannot be read: line 1: not an Intel HEX or S-record line, or a damaged one"},
         {{"verify", (dir / "damaged.hex").string()}, "damaged.hex: cannot be read: line 3: not an Intel HEX"},
         {{"verify", (dir / "missing.hex").string()}, "missing.hex: cannot be read: No such file"},
+        {{"write", (dir / "joined.hex").string()}, "joined.hex: cannot be read: line 2: not an Intel HEX"},
         {{"write-config", (dir / "garbage.hex").string()}, "garbage.hex: cannot be read"},
         {{"write", (dir / "outside.hex").string()}, "outside.hex: holds no data for 0x0000A000-0x0003FFFF"},
         {{"read-config", (dir / "no-folder" / "out.miv1").string()}, "out.miv1: cannot be written"},
@@ -277,7 +281,17 @@ TEST_F(Flash_cli, CtrlCCancelsTheWriteSaysWhereAndEndsByTheInterrupt) {
     ASSERT_EQ(process->end_signal(), SIGINT) << read_file(dir / "err.txt");
     const std::string out = read_file(dir / "out.txt");
     EXPECT_NE(out.find("\"result\":\"cancelled\""), std::string::npos) << out;
-    EXPECT_NE(read_file(dir / "err.txt").find("write cancelled at 0x"), std::string::npos);
+    // Where it stopped and how far it got, as the transfer counts them (the window's status line says the
+    // same): the bar's position with the blocks done up to there.
+    const std::string err = read_file(dir / "err.txt");
+    unsigned stopped = 0;
+    unsigned percent = 0;
+    const std::string::size_type at = err.find("write cancelled at 0x");
+    ASSERT_NE(at, std::string::npos) << err;
+    ASSERT_EQ(std::sscanf(err.c_str() + at, "write cancelled at 0x%x (%u %%)", &stopped, &percent), 2) << err;
+    const std::uint32_t total = written_end(0x20000) - firmware_start;
+    const std::uint32_t remaining = total - (stopped - firmware_start);
+    EXPECT_EQ(percent, 100 - remaining * 100 / total) << err;
     EXPECT_EQ(read_file(dir / "err.txt").find("verify"), std::string::npos) << "no verify after a cancel";
     const Bytes memory = sim_memory();
     EXPECT_EQ(memory[firmware_start + 0x1FFFF], 0xFF) << "stopped part way";

@@ -2,6 +2,7 @@
 #include "support/temp_dir.h"
 #include "tools/ovex_flash/Console_progress.h"
 #include "tools/ovex_flash/Flash_options.h"
+#include "tools/ovex_flash/Flash_session.h"
 #include "tools/ovex_flash/Json_summary.h"
 #include "tools/ovex_flash/Settings_port.h"
 #include "tools/ovex_flash/Signal_table.h"
@@ -143,23 +144,52 @@ TEST(Json_summary, StringsAreEscaped) {
     EXPECT_EQ(hex_address(0xB234), "0x0000B234");
 }
 
-// Where an operation stopped: the unanswered block, or after Cancel the block that would have gone next.
-TEST(Console_progress, StopsAtTheBlockLeftOrTheOneThatWouldHaveGoneNext) {
+// A block sent again after a time-out is one block; Ctrl-C is taken as Cancel once.
+TEST(Console_progress, ABlockSentAgainCountsOnceAndCancelIsTakenOnce) {
     bool cancel = false;
     Console_progress progress(nullptr, false, [&] { return cancel; });
     progress.begin("write", 0xA000);
     progress.show("", 0x1000, true);
-    EXPECT_EQ(progress.stopped_at(), 0xA000u);
     progress.update(0x1000);
     progress.update(0x0F00);
     progress.update(0x0F00); // sent again after a time-out
     EXPECT_EQ(progress.blocks(), 2u);
-    EXPECT_EQ(progress.stopped_at(), 0xA100u) << "aborted: the block left unanswered";
+    EXPECT_FALSE(progress.cancel_requested());
     cancel = true;
     EXPECT_TRUE(progress.cancel_requested());
     EXPECT_FALSE(progress.cancel_requested()) << "the query consumes it";
-    EXPECT_TRUE(progress.cancelled());
-    EXPECT_EQ(progress.stopped_at(), 0xA200u);
+}
+
+// How the program ends is the transfer's outcome, whatever its boxes and progress texts say: a reworded box
+// must never turn a verify that found differences into exit 0.
+TEST(Flash_session, AnOperationEndsAsItsOutcomeSays) {
+    using End = Transfer_outcome::End;
+    using Operation = Transfer_outcome::Operation;
+    struct Case {
+        Operation operation;
+        End end;
+        std::uint32_t differing;
+        Transfer_end expected;
+    };
+    const Case cases[] = {
+        {Operation::write, End::completed, 0, Transfer_end::done},
+        {Operation::read, End::completed, 0, Transfer_end::done},
+        {Operation::verify, End::completed, 0, Transfer_end::done},
+        {Operation::verify, End::completed, 3, Transfer_end::differs},
+        {Operation::verify, End::aborted, 3, Transfer_end::aborted},
+        {Operation::verify, End::cancelled, 3, Transfer_end::cancelled},
+        {Operation::write, End::aborted, 0, Transfer_end::aborted},
+        {Operation::write, End::cancelled, 0, Transfer_end::cancelled},
+        {Operation::read, End::aborted, 0, Transfer_end::aborted},
+    };
+    for (const Case& c : cases) {
+        Transfer_outcome outcome;
+        outcome.operation = c.operation;
+        outcome.end = c.end;
+        outcome.differing_bytes = c.differing;
+        EXPECT_EQ(transfer_end(outcome), c.expected)
+            << static_cast<int>(c.operation) << " " << static_cast<int>(c.end) << " " << c.differing;
+    }
 }
 
 // The address on the progress line is the last one done, so the last line ends where the summary's range

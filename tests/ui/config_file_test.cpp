@@ -3,6 +3,7 @@
 #include "support/recording_message_box.h"
 #include "tests/flash/run_tool.h"
 #include "tests/ui/file_dialog_view.h"
+#include "tests/ui/modal_answer.h"
 
 #include "flash/Block_transfer.h"
 #include "flash/Tprogress_win.h"
@@ -11,6 +12,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -253,6 +256,76 @@ TEST_F(Config_file, a_file_with_no_configuration_is_refused_and_the_image_keeps_
                          "Nothing was loaded; the image holds what it held before.");
     EXPECT_EQ(configuration_bytes(), held);
     EXPECT_EQ(*globals->flash.at(0xA000), 0xFF) << "nothing of the file was taken";
+}
+
+// A file cut in its last line used to leave half of itself in a cleared image, which "Zapis do MIV" then
+// wrote over the controller's configuration as if whole. The image keeps what it held; the box says which
+// file and line failed.
+TEST_F(Config_file, a_file_that_fails_to_load_part_way_leaves_the_image_as_it_was) {
+    click(form().config_cti_soubor,
+          srec_file("good.miv1", {"-generate", "0x5000", "0x9000", "-repeat-data", "7", "1", "9"}));
+    const std::string held = configuration_bytes();
+    ASSERT_TRUE(box.shown.empty());
+
+    std::string text =
+        read_file(srec_file("other.miv1", {"-generate", "0x5000", "0x9000", "-constant", "0x33"}));
+    text.resize(text.size() - 10); // the last line cut short, without its line end
+    const fs::path cut = dir / "cut.miv1";
+    write_file(cut, text);
+    const auto lines = std::count(text.begin(), text.end(), '\n');
+    click(form().config_cti_soubor, cut);
+    expect_one_error_box("File read error occurred!",
+                         native(cut) + ": cannot be read: line " + std::to_string(lines + 1) +
+                             ": not an Intel HEX or S-record line, or a damaged one");
+    EXPECT_EQ(configuration_bytes(), held);
+}
+
+// A backup was replaced in silence: saving over an existing file asks first, in the dialog's own question,
+// and No leaves the file as it was.
+TEST_F(Config_file, saving_over_an_existing_file_asks_first) {
+    click(form().config_cti_soubor,
+          srec_file("good.miv1", {"-generate", "0x5000", "0x9000", "-constant", "0x44"}));
+    const fs::path backup = dir / "backup.miv1";
+    const std::string kept = "S306000050005554\r\n";
+    form().set_dialog_runner(TSDIAppForm::run_modal);
+    struct Case {
+        const char* name;
+        fs::path file;
+        std::optional<QMessageBox::StandardButton> answer; // none: no question expected
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"No", backup, QMessageBox::No, false},
+        {"Yes", backup, QMessageBox::Yes, true},
+        {"a new name", dir / "new.miv1", std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(backup, kept);
+        bool asked = false;
+        const Modal_answer<QFileDialog> save([&](QFileDialog& dialog) {
+            const Modal_answer<QMessageBox> question([&](QMessageBox& shown) {
+                asked = true;
+                if (QAbstractButton* button = shown.button(c.answer.value_or(QMessageBox::No)))
+                    button->click();
+            });
+            // Typed as the user types it; the Save button runs the dialog's own accept, which asks.
+            auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(QString::fromStdString(c.file.string()));
+            static_cast<QDialog&>(dialog).accept();
+            // Still open after No: the user gives up.
+            if (dialog.isVisible())
+                dialog.reject();
+        });
+        QTest::mouseClick(form().config_pis_soubor, Qt::LeftButton);
+        EXPECT_TRUE(save.answered());
+        EXPECT_EQ(asked, c.answer.has_value());
+        EXPECT_EQ(read_file(c.file) != kept, c.replaced);
+        EXPECT_TRUE(box.shown.empty());
+    }
+    EXPECT_TRUE(form().SaveDialog->testOption(QFileDialog::DontConfirmOverwrite))
+        << "Save and Save As write nothing, so they ask nothing";
 }
 
 // A firmware file with nothing in 0xA000-0x3FFFF used to start a write of 0xA000-0xA2FE erased.

@@ -10,7 +10,6 @@ namespace ovex::flash_cli {
 
 namespace {
 
-constexpr std::string_view data_error = "CHYBA DAT";
 // A terminal line is redrawn at most this often; more would cost more than the transfer.
 constexpr auto redraw_every = std::chrono::milliseconds(100);
 
@@ -55,23 +54,14 @@ void Console_progress::update(std::uint32_t remaining) {
     draw(false);
 }
 
-void Console_progress::set_text(std::string_view text) {
-    if (text == data_error && on_data_differs)
-        on_data_differs();
-}
+// The line names the operation itself; a verify's differences are told at its end.
+void Console_progress::set_text(std::string_view) {}
 
 bool Console_progress::cancel_requested() {
     if (cancelled_ || !cancel_ || !cancel_())
         return false;
     cancelled_ = true;
     return true;
-}
-
-std::uint32_t Console_progress::stopped_at() const {
-    const std::uint32_t current = start_ + (total_ - remaining_);
-    if (!sent_any_ || !cancelled_)
-        return current;
-    return current + std::min(remaining_, block_size);
 }
 
 std::uint32_t Console_progress::percent_done() const {

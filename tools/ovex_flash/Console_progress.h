@@ -11,8 +11,8 @@
 namespace ovex::flash_cli {
 
 // The progress window's part for the command line: the advance of one operation on standard error, as one
-// line redrawn in place on a terminal or plain lines at every tenth otherwise; Ctrl-C as its Cancel. It
-// also keeps where the operation got to, for the summary.
+// line redrawn in place on a terminal or plain lines at every tenth otherwise; Ctrl-C as its Cancel. How
+// the operation ended is the transfer's to tell, not this line's.
 class Console_progress final : public Progress {
 public:
     using Clock = std::chrono::steady_clock;
@@ -30,18 +30,10 @@ public:
     // After the operation has ended: the last line, at 100 % when every block was done.
     void finish(bool whole);
 
-    // Called at the first differing block of a verify, while its reply is still the link's current frame.
-    std::function<void()> on_data_differs;
-
     // Blocks sent in this operation, a block sent again counted once.
     std::uint32_t blocks() const { return blocks_; }
-    bool cancelled() const { return cancelled_; }
-    // The first address not known to be done: the block left unanswered, or after Cancel the block that
-    // would have gone next.
-    std::uint32_t stopped_at() const;
+    // The bar's position after the last block sent.
     std::uint32_t percent_done() const;
-
-    static constexpr std::uint32_t block_size = 256;
 
 private:
     void draw(bool final_line);

@@ -12,9 +12,7 @@
 #include "link/Protocol.h"
 #include "signals/File_names.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 namespace ovex::flash_cli {
 
@@ -30,15 +28,6 @@ constexpr std::uint8_t reply_command(int block) {
 // A missing reply is asked for again after the transfer's reply time, five times in all.
 constexpr unsigned long signal_reply_ticks = 100;
 constexpr int signal_tries = 5;
-
-std::string why_unreadable(const std::filesystem::path& file, std::size_t failed_line) {
-    std::FILE* in = open_file(file, "rb");
-    if (in == nullptr)
-        return std::strerror(errno);
-    std::fclose(in);
-    const std::string where = failed_line > 0 ? "line " + std::to_string(failed_line) + ": " : std::string();
-    return where + "not an Intel HEX or S-record line, or a damaged one";
-}
 
 // "0x0000A000-0x0003FFFF"
 std::string range_text(const T_segment& window) {
@@ -123,13 +112,12 @@ void Flash_command::set_range(const T_segment& window) {
 // the window would write the controller's area erased.
 bool Flash_command::load(const T_segment& window, int& code) {
     json_.text("file", options_.file);
-    switch (load_window(session_.flash, path_of_utf8(options_.file), window)) {
+    const Window_load_result loaded = load_window(session_.flash, path_of_utf8(options_.file), window);
+    switch (loaded.result) {
     case Window_load::loaded:
         return true;
     case Window_load::unreadable:
-        code = fail(file_failed, "file-error",
-                    options_.file + ": cannot be read: " +
-                        why_unreadable(path_of_utf8(options_.file), session_.flash.failed_line()));
+        code = fail(file_failed, "file-error", load_failure_text(options_.file, loaded.load));
         return false;
     case Window_load::no_data:
         break;
@@ -212,25 +200,23 @@ std::optional<int> Flash_command::pass(Operation operation, const T_segment& win
     pass.integer("ticks", static_cast<long long>(session_.ticks() - ticks_before));
     pass.number("seconds", std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     passes_ += (passes_.empty() ? "" : ",") + pass.str();
-    const std::uint32_t stopped = progress_.stopped_at();
+    const Transfer_outcome& outcome = session_.outcome();
+    const std::uint32_t stopped = outcome.stopped_at;
     const std::string at = hex_address(stopped);
-    const std::string percent = std::to_string(progress_.percent_done());
+    const std::string percent = std::to_string(outcome.percent);
     switch (end) {
     case Transfer_end::done:
         bytes_ += window.first_length();
         return std::nullopt;
     case Transfer_end::differs: {
         bytes_ += window.first_length();
-        const std::optional<Difference>& first = session_.first_difference();
         const std::string differs = "verify: the controller on " + port_ + " differs from " + options_.file;
-        if (!first)
-            return fail(verify_differs, "differs", differs);
         char bytes_text[64];
-        std::snprintf(bytes_text, sizeof bytes_text, " (file %02X, controller %02X)", first->file,
-                      first->controller);
-        json_.text("first_difference", hex_address(first->address));
+        std::snprintf(bytes_text, sizeof bytes_text, " (file %02X, controller %02X)",
+                      unsigned{outcome.file_byte}, unsigned{outcome.controller_byte});
+        json_.text("first_difference", hex_address(outcome.first_difference));
         return fail(verify_differs, "differs",
-                    differs + ", first at " + hex_address(first->address) + bytes_text);
+                    differs + ", first at " + hex_address(outcome.first_difference) + bytes_text);
     }
     case Transfer_end::aborted:
         bytes_ += stopped - window.first_start();

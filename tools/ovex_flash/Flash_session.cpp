@@ -1,9 +1,7 @@
 #include "tools/ovex_flash/Flash_session.h"
 
 #include "app/Link_tick.h"
-#include "flash/T_kom_data.h"
 
-#include <array>
 #include <thread>
 #include <utility>
 
@@ -12,17 +10,21 @@ namespace ovex::flash_cli {
 namespace {
 
 constexpr std::uint32_t line_rate = 115200;
-constexpr std::string_view data_error = "CHYBA DAT";
-constexpr std::string_view aborted_text = "Writing to the device";
 
 } // namespace
 
-bool Kept_boxes::holds(Message_kind kind, std::string_view text) const {
-    for (const Shown& box : shown) {
-        if (box.kind == kind && box.text == text)
-            return true;
+Transfer_end transfer_end(const Transfer_outcome& outcome) {
+    switch (outcome.end) {
+    case Transfer_outcome::End::cancelled:
+        return Transfer_end::cancelled;
+    case Transfer_outcome::End::aborted:
+        return Transfer_end::aborted;
+    case Transfer_outcome::End::completed:
+        break;
     }
-    return false;
+    const bool differs =
+        outcome.operation == Transfer_outcome::Operation::verify && outcome.differing_bytes > 0;
+    return differs ? Transfer_end::differs : Transfer_end::done;
 }
 
 void Service_clock::wait_next() {
@@ -38,7 +40,7 @@ Flash_session::Flash_session(Console_progress& progress, bool protocol2, std::fu
     : transfer(flash, transfer_link, progress, boxes), progress_(progress),
       interrupted_(std::move(interrupted)) {
     link.set_protocol2(protocol2 ? 1 : 0);
-    progress_.on_data_differs = [this] { note_difference(); };
+    transfer.set_observer(&ended_);
 }
 
 void Flash_session::tick(const std::function<void()>& take) {
@@ -87,39 +89,14 @@ Connect_result Flash_session::connect(const std::string& port_name) {
 Transfer_end Flash_session::run(const std::function<void(Block_transfer&)>& start, const T_segment& window,
                                 const std::string& label) {
     boxes.shown.clear();
-    first_difference_.reset();
+    ended_.outcome = Transfer_outcome{};
     progress_.begin(label, window.first_start());
     start(transfer);
     while (transfer.busy())
         tick();
-    const Transfer_end end = outcome();
+    const Transfer_end end = transfer_end(ended_.outcome);
     progress_.finish(end == Transfer_end::done || end == Transfer_end::differs);
     return end;
-}
-
-Transfer_end Flash_session::outcome() const {
-    if (progress_.cancelled())
-        return Transfer_end::cancelled;
-    if (boxes.holds(Message_kind::error, aborted_text))
-        return Transfer_end::aborted;
-    if (boxes.holds(Message_kind::plain, data_error))
-        return Transfer_end::differs;
-    return Transfer_end::done;
-}
-
-// The reply that first differed is still the current frame: find its first differing byte.
-void Flash_session::note_difference() {
-    std::array<std::uint8_t, T_kom_data::capacity> raw{};
-    const std::uint32_t size = std::min(link.data_length(), T_kom_data::capacity);
-    link.read_data(raw.data(), 0, size);
-    const T_kom_data record = T_kom_data::decode(raw.data(), size);
-    for (std::uint32_t i = 0; i < record.len && record.address + i < T_flash::image_size; ++i) {
-        const std::uint8_t file = *flash.at(record.address + i);
-        if (record.data[i] != file) {
-            first_difference_ = Difference{record.address + i, file, record.data[i]};
-            return;
-        }
-    }
 }
 
 } // namespace ovex::flash_cli

@@ -34,11 +34,11 @@ public:
     void show(std::string_view) override {}
 };
 
-// The message boxes the core would show, kept so the program can tell how an operation ended.
+// The message boxes the core would show. How an operation ended is taken from the transfer's outcome,
+// never from their texts.
 class Kept_boxes final : public Message_box {
 public:
     void show(Message_kind kind, const std::string& text) override { shown.push_back({kind, text}); }
-    bool holds(Message_kind kind, std::string_view text) const;
     struct Shown {
         Message_kind kind;
         std::string text;
@@ -62,12 +62,8 @@ private:
 enum class Connect_result { connected, absent, not_listed, cannot_open, no_answer, interrupted };
 enum class Transfer_end { done, differs, aborted, cancelled };
 
-// Where a verify first found the controller differing from the image.
-struct Difference {
-    std::uint32_t address;
-    std::uint8_t file;
-    std::uint8_t controller;
-};
+// How the program ends an operation that ended so.
+Transfer_end transfer_end(const Transfer_outcome& outcome);
 
 // The core's objects as the terminal builds them, without the windows or the settings store: the serial port,
 // the link manager, the memory image and its block transfer, driven by the same link tick.
@@ -92,7 +88,9 @@ public:
     Transfer_end run(const std::function<void(Block_transfer&)>& start, const T_segment& window,
                      const std::string& label);
 
-    const std::optional<Difference>& first_difference() const { return first_difference_; }
+    // How the last operation ended, as the transfer told it: where it stopped, how far it got, the first
+    // difference a verify found.
+    const Transfer_outcome& outcome() const { return ended_.outcome; }
     // The port went away under the link since connect: its watcher ended by itself (hang-up, I/O error), or
     // its device is no longer there.
     bool port_lost() const;
@@ -109,13 +107,15 @@ public:
     Flash_transfer transfer;
 
 private:
-    void note_difference();
-    Transfer_end outcome() const;
+    struct Ended final : public Transfer_observer {
+        void transfer_ended(const Transfer_outcome& ended) override { outcome = ended; }
+        Transfer_outcome outcome;
+    };
 
     Console_progress& progress_;
     std::function<bool()> interrupted_;
     Service_clock clock_;
-    std::optional<Difference> first_difference_;
+    Ended ended_;
     std::string port_name_;
     bool watcher_ended_ = false;
 };
