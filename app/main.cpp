@@ -7,6 +7,7 @@
 #include "app/Qt_message_box.h"
 #include "app/Screenshot_run.h"
 #include "app/Settings_failure_box.h"
+#include "app/System_end.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -33,6 +34,15 @@ int main(int argc, char** argv) {
     ovex::Program_windows windows(globals);
     QObject::connect(&windows.SDIAppForm, &ovex::TSDIAppForm::closed, &application, &QCoreApplication::quit);
     windows.show();
+    // Asked to end by the system, the program ends as a close ends it, and the settings and the log are
+    // written as at every end.
+    const std::unique_ptr<ovex::System_end> system_end =
+        ovex::System_end::watch({[&windows] { windows.SDIAppForm.end_by_system(); },
+                                 [&windows] { return windows.SDIAppForm.ended(); },
+                                 [&globals, &windows] {
+                                     windows.log_win.flush_log_file();
+                                     globals.service.ini.UpdateFile();
+                                 }});
 
     std::unique_ptr<ovex::Screenshot_run> screenshots;
     const QString folder = ovex::Screenshot_run::folder_from_environment();

@@ -211,9 +211,11 @@ void Tsignalypc::refresh_from_received() {
     }
 }
 
-void Tsignalypc::release_all() {
+void Tsignalypc::release(bool with_controller_held) {
     for (int signal = 0; signal < signal_count; ++signal) {
-        if (spare(signal) || forces_.holder(signal) == Force_holder::none)
+        const Force_holder holder = forces_.holder(signal);
+        if (spare(signal) || holder == Force_holder::none ||
+            (holder == Force_holder::controller && !with_controller_held))
             continue;
         forces_.release(signal);
         if (TconfEdit* row = rows_[static_cast<std::size_t>(signal)]) {
@@ -221,6 +223,13 @@ void Tsignalypc::release_all() {
             note_force(signal);
         }
     }
+}
+
+int Tsignalypc::own_forced_count() const {
+    int count = 0;
+    for (int signal = 0; signal < signal_count; ++signal)
+        count += forces_.forced(signal) && forces_.holder(signal) != Force_holder::controller ? 1 : 0;
+    return count;
 }
 
 void Tsignalypc::note_force(int signal) {

@@ -64,7 +64,11 @@ public:
     // Every force and release as the controller confirms it.
     void set_force_listener(Signal_forces::Listener listener) { forces_.set_listener(std::move(listener)); }
     // Clears every force box; the releases go out as clearing each box would send them.
-    void release_all();
+    void release_all() { release(true); }
+    // The same for the signals forced here only: what the controller holds on its own stays.
+    void release_own() { release(false); }
+    // Forced here, or released and not yet confirmed: what a release of the own forces waits for.
+    int own_forced_count() const;
     static int block_first(int block);
     static int block_count(int block);
     static int block_bytes(int block);
@@ -82,6 +86,7 @@ public:
 
 private:
     void build_row(QWidget* owner, int signal, int x, int& y, bool german, bool compact);
+    void release(bool with_controller_held);
     void offer_name_menu(int signal);
     void fit_names();
     // The row's tool-tip for a force the controller holds or a release it has not confirmed yet.

@@ -2,9 +2,11 @@
 
 #include "signals/TconfEdit.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -51,6 +53,21 @@ protected:
             },
             120));
     }
+
+    // Holds the record forced in the controller, as an earlier visit left it.
+    void left_forced(int signal, std::int16_t value) {
+        T_signal held;
+        held.set_kind(signal_catalogue()[static_cast<std::size_t>(signal)].kind);
+        held.set_state(state_ok);
+        held.set_value(value);
+        held.set_force(1);
+        const int block = signal < 59 ? 1 : 2;
+        std::vector<std::uint8_t> data = engine.signals().block(block, engine.now());
+        std::memcpy(data.data() + 4 * (signal - block_first(block)), held.bytes(), 4);
+        ASSERT_GE(engine.signals().take_write(block, data), 1);
+    }
+
+    QLabel& forced_note() { return *form().forced_note; }
 
     std::size_t writes_since(std::size_t first) const {
         std::size_t writes = 0;
@@ -105,16 +122,7 @@ TEST_F(Forcing_on_sim, a_force_the_controller_already_holds_is_shown_and_can_be_
     } cases[] = {{37, 1, "1"}, {70, 185, "18.5"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.signal);
-        T_signal held;
-        held.set_kind(signal_catalogue()[static_cast<std::size_t>(c.signal)].kind);
-        held.set_state(state_ok);
-        held.set_value(c.value);
-        held.set_force(1);
-        const int block = c.signal < 59 ? 1 : 2;
-        std::vector<std::uint8_t> data = engine.signals().block(block, engine.now());
-        std::memcpy(data.data() + 4 * (c.signal - block_first(block)), held.bytes(), 4);
-        ASSERT_EQ(engine.signals().take_write(block, data), 1);
-
+        left_forced(c.signal, c.value);
         trace.requests.clear();
         start_polling();
         run_ticks(110);
@@ -132,6 +140,75 @@ TEST_F(Forcing_on_sim, a_force_the_controller_already_holds_is_shown_and_can_be_
         EXPECT_TRUE(row(c.signal).force_box->toolTip().isEmpty());
         end_program();
     }
+}
+
+// The status bar says how many signals are forced, in the window's language, and its click lists them.
+TEST_F(Forcing_on_sim, the_status_bar_counts_the_forced_signals_and_its_click_lists_them) {
+    left_forced(70, 185);
+    start_polling();
+    run_ticks(60);
+    EXPECT_TRUE(forced_note().isVisible());
+    EXPECT_EQ(forced_note().text(), "1 Signal erzwungen") << "the controller's own force counts";
+    EXPECT_TRUE(form().ReleaseAll1->isEnabled());
+
+    force_switched(36);
+    run_ticks(5);
+    EXPECT_EQ(forced_note().text(), "2 Signale erzwungen");
+    QTest::mouseClick(form().nemecke_texty, Qt::LeftButton);
+    ASSERT_FALSE(form().german());
+    run_ticks(1);
+    EXPECT_EQ(forced_note().text(), QString::fromUtf8("2 signály vynuceny"));
+
+    std::vector<QString> listed;
+    QAction* chosen_entry = nullptr;
+    form().set_menu_runner([&](QMenu& menu, const QPoint&) -> QAction* {
+        for (QAction* entry : menu.actions()) {
+            if (!entry->isSeparator())
+                listed.push_back(entry->text());
+        }
+        chosen_entry = menu.actions().value(1);
+        return chosen_entry;
+    });
+    QTest::mouseClick(&forced_note(), Qt::LeftButton);
+    ASSERT_EQ(listed.size(), 3u) << "both signals and the command that releases them";
+    EXPECT_EQ(listed[0], QString::fromUtf8("RELÉ ČERPADLO KOTEL: 0 (vynuceno zde)"));
+    EXPECT_EQ(listed[1], QString::fromUtf8("POŽADAVEK ZÓNA 1: 18.5 (drží MIV)"));
+    EXPECT_EQ(listed[2], form().ReleaseAll1->text());
+    EXPECT_TRUE(row(70).value_edit->hasFocus()) << "the chosen signal's row takes the cursor";
+
+    QTest::mouseClick(row(36).force_box, Qt::LeftButton);
+    run_ticks(110);
+    EXPECT_EQ(forced_note().text(), QString::fromUtf8("1 signál vynucen"));
+}
+
+// "Release all forced signals" releases what the technician forced and what the controller held on its own,
+// by the same rule as clearing each box.
+TEST_F(Forcing_on_sim, release_all_frees_every_forced_signal_in_both_blocks) {
+    left_forced(70, 185);
+    start_polling();
+    force_switched(36);
+    force_switched(61);
+    run_ticks(5);
+    ASSERT_EQ(form().signal_display.forced_count(), 3);
+    wait_for_phase(2, 35); // the next exchange is block 1's: block 2's release goes out later
+    form().ReleaseAll1->trigger();
+    for (int signal : {36, 61, 70})
+        EXPECT_FALSE(box_ticked(signal)) << signal;
+    run_ticks(110);
+    for (int signal : {36, 61, 70})
+        EXPECT_FALSE(controller_forced(signal)) << signal;
+    EXPECT_FALSE(forced_note().isVisible());
+    EXPECT_FALSE(form().ReleaseAll1->isEnabled());
+    EXPECT_FALSE(form().signal_display.write_pending());
+}
+
+// With nothing forced, nothing is added to the window: no note, the command disabled, only reads.
+TEST_F(Forcing_on_sim, with_nothing_forced_the_status_bar_says_nothing_and_only_reads_go_out) {
+    start_polling();
+    run_ticks(110);
+    EXPECT_FALSE(forced_note().isVisible());
+    EXPECT_FALSE(form().ReleaseAll1->isEnabled());
+    EXPECT_EQ(writes_since(0), 0u);
 }
 
 } // namespace
