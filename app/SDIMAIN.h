@@ -92,9 +92,11 @@ public:
     // transfer as its Cancel button does. Null: none.
     void set_progress_window(Tprogress_win* window) { progress_window_ = window; }
 
-    // The system asks the program to end (SIGTERM, the session ending): the window closes as a close does,
-    // without a question: a transfer is cancelled, forced signals are released as far as the link allows.
+    // The system asks the program to end (SIGTERM, the session ending): as a close, without a question, a
+    // transfer is cancelled and what this program forced is released as far as the link allows. Once that
+    // has settled in the ticks, the next close is accepted.
     void end_by_system();
+    bool end_settled() const { return ending_.settled; }
     // The window has closed, and the program ends.
     bool ended() const { return ended_; }
 
@@ -299,8 +301,10 @@ private:
     bool may_close();
     bool ask_to_stop_transfer();
     void stop_transfer_for_close();
+    void settle_system_end();
     void begin_release_wait(std::optional<std::string> then_port);
     void follow_ending();
+    bool record_unconfirmed();
     void finish_release_wait();
     void restore_port_choice();
 
@@ -350,6 +354,9 @@ private:
         std::optional<std::string> then_port;
         // The waiting is over: the next close is accepted.
         bool close_now = false;
+        // Ended by the system: the releases have gone out and been waited for, and all is settled.
+        bool released = false;
+        bool settled = false;
     };
     Ending ending_;
     bool ended_ = false;

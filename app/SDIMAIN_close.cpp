@@ -45,19 +45,43 @@ void TSDIAppForm::end_by_system() {
         return;
     ending_.by_system = true;
     record("The system asks the program to end");
-    close();
+    settle_system_end();
+}
+
+// Nobody is asked: a transfer is cancelled, then what this program forced is released as far as the link
+// allows; what the controller held on its own stays as it is. Each step runs on in the ticks.
+void TSDIAppForm::settle_system_end() {
+    if (ending_.transfer_stop || ending_.release_ticks_left)
+        return;
+    if (service_.busy()) {
+        stop_transfer_for_close();
+        return;
+    }
+    if (!ending_.released && signal_display.own_forced_count() > 0) {
+        begin_release_wait(std::nullopt);
+        return;
+    }
+    ending_.settled = true;
 }
 
 bool TSDIAppForm::may_close() {
     if (ending_.close_now || ended_)
         return true;
+    if (ending_.by_system) {
+        if (!ending_.settled)
+            return false;
+        const std::vector<Forced_signal> forced = signal_display.forced_signals();
+        if (!forced.empty())
+            record("Closed with signals left forced: " + forced_names(forced));
+        return true;
+    }
     // Already under way: the ticks finish it, and a close asked for during a port change's wait closes.
     if (ending_.transfer_stop || ending_.release_ticks_left) {
         ending_.then_port.reset();
         return false;
     }
     if (service_.busy()) {
-        if (!ending_.by_system && !ask_to_stop_transfer())
+        if (!ask_to_stop_transfer())
             return false;
         // It may have ended while the question was open.
         if (service_.busy()) {
@@ -68,15 +92,6 @@ bool TSDIAppForm::may_close() {
     const std::vector<Forced_signal> forced = signal_display.forced_signals();
     if (forced.empty())
         return true;
-    // Nobody is asked: what this program forced is released, what the controller held on its own stays.
-    if (ending_.by_system) {
-        if (signal_display.own_forced_count() == 0) {
-            record("Closed with signals the controller holds left forced: " + forced_names(forced));
-            return true;
-        }
-        begin_release_wait(std::nullopt);
-        return false;
-    }
     switch (ask_about_forces(Forced_question::close)) {
     case Forced_answer::release:
         begin_release_wait(std::nullopt);
@@ -179,14 +194,18 @@ void TSDIAppForm::begin_release_wait(std::optional<std::string> then_port) {
         utf8(german_ ? "Erzwungene Signale werden freigegeben …" : "Uvolňují se vynucené signály …"));
 }
 
-// In the tick. What comes after the waiting may ask or tell in a box, so it runs after the tick.
+// In the tick. What comes after the waiting may ask or tell in a box, so it runs after the tick; an end
+// the system asked for tells nobody and goes on at once.
 void TSDIAppForm::follow_ending() {
     if (ending_.transfer_stop) {
         if (service_.busy() && ++*ending_.transfer_stop < transfer_stop_ticks)
             return;
         ending_.transfer_stop.reset();
-        QMetaObject::invokeMethod(
-            this, [this] { close(); }, Qt::QueuedConnection);
+        if (ending_.by_system)
+            settle_system_end();
+        else
+            QMetaObject::invokeMethod(
+                this, [this] { close(); }, Qt::QueuedConnection);
         return;
     }
     if (!ending_.release_ticks_left)
@@ -195,27 +214,37 @@ void TSDIAppForm::follow_ending() {
     if (waiting > 0 && --*ending_.release_ticks_left > 0)
         return;
     ending_.release_ticks_left.reset();
-    QMetaObject::invokeMethod(
-        this, [this] { finish_release_wait(); }, Qt::QueuedConnection);
+    if (!ending_.by_system) {
+        QMetaObject::invokeMethod(
+            this, [this] { finish_release_wait(); }, Qt::QueuedConnection);
+        return;
+    }
+    record_unconfirmed();
+    ending_.released = true;
+    settle_system_end();
 }
 
-void TSDIAppForm::finish_release_wait() {
+// The releases that the controller did not confirm in time, for the log; true when there were any.
+bool TSDIAppForm::record_unconfirmed() {
     StatusBar->clearMessage();
     std::vector<Forced_signal> left = signal_display.forced_signals();
     if (ending_.by_system)
         std::erase_if(left, [](const Forced_signal& signal) { return !signal.releasing; });
     if (left.empty()) {
         record("Forced signals released: the controller confirmed every release");
-    } else {
-        record("Not confirmed by the controller, maybe still forced: " + forced_names(left));
-        if (!ending_.by_system)
-            box_.show_with_detail(Message_kind::error,
-                                  german_
-                                      ? "MIV hat nicht jede Freigabe bestätigt; diese Signale sind "
+        return false;
+    }
+    record("Not confirmed by the controller, maybe still forced: " + forced_names(left));
+    return true;
+}
+
+void TSDIAppForm::finish_release_wait() {
+    if (record_unconfirmed())
+        box_.show_with_detail(Message_kind::error,
+                              german_ ? "MIV hat nicht jede Freigabe bestätigt; diese Signale sind "
                                         "vielleicht noch erzwungen:"
                                       : "MIV nepotvrdil každé uvolnění; tyto signály mohou zůstat vynuceny:",
-                                  forced_lines(left));
-    }
+                              forced_lines(signal_display.forced_signals()));
     if (ending_.then_port) {
         const std::string port = *ending_.then_port;
         ending_.then_port.reset();

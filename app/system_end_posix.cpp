@@ -1,6 +1,7 @@
 #include "app/System_end.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <array>
 #include <cerrno>
@@ -37,6 +38,15 @@ public:
         }
         notifier_ = std::make_unique<QSocketNotifier>(pipe_[0], QSocketNotifier::Read);
         QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] { woken(); });
+        // The ticks settle the end; the close follows.
+        settling_.setInterval(10);
+        QObject::connect(&settling_, &QTimer::timeout, &settling_, [this] {
+            if (calls_.settled && !calls_.settled())
+                return;
+            settling_.stop();
+            if (calls_.close)
+                calls_.close();
+        });
         wake_fd = pipe_[1];
         struct sigaction action {};
         action.sa_handler = on_ending_signal;
@@ -64,11 +74,13 @@ private:
         }
         if (calls_.end)
             calls_.end();
+        settling_.start();
     }
 
     Calls calls_;
     std::array<int, 2> pipe_{-1, -1};
     std::unique_ptr<QSocketNotifier> notifier_;
+    QTimer settling_;
     std::array<struct sigaction, ending_signals.size()> old_{};
 };
 

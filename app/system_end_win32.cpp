@@ -17,8 +17,9 @@ namespace ovex {
 
 namespace {
 
-// Windows ends the process soon after the session's question has been answered or a console handler has
-// returned: the ticks run inside them until the program has ended, within this bound.
+// Windows may end the process as soon as the session's question has been answered or a console handler has
+// returned: the ticks run inside them until the end has settled and the main window has closed, within this
+// bound, and what must not be lost is written before the answer.
 constexpr auto end_limit = std::chrono::seconds(8);
 
 // Set once main has returned, so a console handler lets the process go only after the settings are written.
@@ -29,15 +30,23 @@ void run_end(const System_end::Calls& calls) {
     if (calls.end)
         calls.end();
     const auto deadline = std::chrono::steady_clock::now() + end_limit;
+    bool closing = false;
+    const auto done = [&] {
+        if (!closing && (!calls.settled || calls.settled()) && calls.close) {
+            closing = true;
+            calls.close();
+        }
+        return !calls.ended || calls.ended() || std::chrono::steady_clock::now() > deadline;
+    };
     QEventLoop loop;
     QTimer look;
     look.setInterval(10);
     QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-        if (!calls.ended || calls.ended() || std::chrono::steady_clock::now() > deadline)
+        if (done())
             loop.quit();
     });
     look.start();
-    if (calls.ended && !calls.ended())
+    if (!done())
         loop.exec();
     if (calls.save)
         calls.save();

@@ -114,6 +114,16 @@ protected:
         }
     }
 
+    // What the program hands the system's end.
+    System_end::Calls system_end_calls() {
+        System_end::Calls calls;
+        calls.end = [this] { form().end_by_system(); };
+        calls.settled = [this] { return form().end_settled(); };
+        calls.close = [this] { form().close(); };
+        calls.ended = [this] { return form().ended(); };
+        return calls;
+    }
+
     Recording_trace trace;
     Recording_notes notes;
     const char* answer = "";
@@ -246,8 +256,7 @@ TEST_F(Closing_on_sim, a_sigterm_releases_the_own_forces_and_closes_without_aski
     left_forced(setpoint, 185);
     run_ticks(60);
     force_switched(relay);
-    const std::unique_ptr<System_end> system_end =
-        System_end::watch({[this] { form().end_by_system(); }, [this] { return form().ended(); }, nullptr});
+    const std::unique_ptr<System_end> system_end = System_end::watch(system_end_calls());
     ASSERT_EQ(::raise(SIGTERM), 0);
     ASSERT_TRUE(step_until([&] { return form().ended(); }, 120));
     EXPECT_TRUE(asked.empty());
@@ -255,6 +264,23 @@ TEST_F(Closing_on_sim, a_sigterm_releases_the_own_forces_and_closes_without_aski
     EXPECT_FALSE(controller_forced(relay));
     EXPECT_TRUE(controller_forced(setpoint)) << "not written: the technician did not set it";
     EXPECT_TRUE(has_record(notes.records, "The system asks the program to end"));
+}
+
+// Ended by the system during a firmware write: cancelled as Cancel does, recorded, then the close.
+TEST_F(Closing_on_sim, a_sigterm_during_a_firmware_write_cancels_it_and_closes) {
+    start_polling();
+    force_switched(relay);
+    chosen_file = QString::fromStdString(firmware_file(firmware_bytes(0x8000, 5)));
+    QTest::mouseClick(form().wr_firmware_btn, Qt::LeftButton);
+    ASSERT_TRUE(tick_until([&] { return windows->progress_win.Bar->value() >= 20; }, 3000));
+    const std::unique_ptr<System_end> system_end = System_end::watch(system_end_calls());
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    ASSERT_TRUE(step_until([&] { return form().ended(); }, 200));
+    EXPECT_TRUE(asked.empty());
+    EXPECT_FALSE(busy());
+    EXPECT_FALSE(controller_forced(relay)) << "released once the transfer had stopped";
+    EXPECT_TRUE(has_record(notes.records, "Closing the window during the firmware write at "));
+    EXPECT_TRUE(has_record(notes.records, "cancelled"));
 }
 
 // A close during a firmware write asks first; closing anyway cancels it as Cancel does and records it.
