@@ -112,19 +112,16 @@ using Running = TSDIAppForm::Running_transfer;
 const char* running_words(Running running) {
     switch (running) {
     case Running::firmware_write:
-        return "A firmware write is running (%u %%). Closing stops it after the block in flight and leaves "
-               "the "
-               "controller with a partial firmware.";
+        return "A firmware write is running (%u %%). Closing stops it after the block in flight and "
+               "leaves the controller with a partial firmware.";
     case Running::firmware_verify:
-        return "A firmware verify is running (%u %%). Closing stops it after the block in flight; the "
-               "firmware "
-               "is not verified.";
+        return "A firmware verify is running (%u %%). Closing stops it after the block in flight; "
+               "the firmware is not verified.";
     case Running::configuration_read:
         return "A configuration read is running (%u %%). Closing stops it after the block in flight.";
     case Running::configuration_write:
         return "A configuration write is running (%u %%). Closing stops it after the block in flight and "
-               "leaves "
-               "the controller with a partial configuration.";
+               "leaves the controller with a partial configuration.";
     case Running::other:
         break;
     }
