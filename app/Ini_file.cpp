@@ -93,12 +93,16 @@ Tini_file::Tini_file(Settings_place place, Settings_access access)
 }
 
 Tini_file::~Tini_file() {
+    write_now();
+}
+
+bool Tini_file::write_now() {
     try {
         WriteInteger("main_win", "level", level_);
     } catch (...) {
         // Out of memory: the file is still written, with the level it held.
     }
-    UpdateFile();
+    return UpdateFile();
 }
 
 std::string Tini_file::ReadString(const std::string& section, const std::string& key,

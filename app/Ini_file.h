@@ -36,7 +36,7 @@ public:
     explicit Tini_file(std::filesystem::path file);
     // A read-only store never writes its file.
     Tini_file(Settings_place place, Settings_access access);
-    // Writes the stored level back, then the whole file.
+    // Writes the stored level back, then the whole file (write_now).
     ~Tini_file();
     Tini_file(const Tini_file&) = delete;
     Tini_file& operator=(const Tini_file&) = delete;
@@ -57,6 +57,9 @@ public:
     // which it keeps from then on. A failure is told on standard error and to the failure report, and the
     // program goes on. False when the settings were written nowhere.
     bool UpdateFile();
+    // What the end writes, now: the stored level, then the whole file. For a system that may stop the
+    // process before the store ends.
+    bool write_now();
 
     // Told whenever a write of a loaded store fails, the last one at the store's end too; the program shows
     // it in a box.

@@ -62,6 +62,7 @@ void Program_windows::bind() {
     globals_.notes.bind(&log_win);
     SDIAppForm.set_notes(&globals_.notes);
     globals_.progress.bind(&progress_win);
+    SDIAppForm.set_progress_window(&progress_win);
     globals_.counter.bind(&SDIAppForm.frame_counter());
     globals_.box.bind(&tick_boxes);
     SDIAppForm.set_tick_boxes(&tick_boxes);

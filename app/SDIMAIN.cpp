@@ -98,6 +98,7 @@ TSDIAppForm::TSDIAppForm(Rudi1zed& service, Signal_service& signal_service, Mess
     build_controls(client);
     build_dialogs();
     build_trend_commands();
+    build_force_commands();
     connect_handlers();
     set_up_service_commands();
     // Sized before it is placed: a window that its show sizes is then placed by its client area, which puts
@@ -316,6 +317,8 @@ void TSDIAppForm::Timer1Timer() {
     follow_port();
     signals_.poll();
     follow_transfer();
+    follow_forces();
+    follow_ending();
 }
 
 // The status line is the link's text; the status line says only "close", the system's reason waits in its
@@ -333,10 +336,6 @@ void TSDIAppForm::show_port_state() {
         stav_portu->setToolTip(QString::fromLocal8Bit(reason));
         shown_port_reason_ = std::move(reason);
     }
-}
-
-void TSDIAppForm::com_numberChange(int index) {
-    service_.select_port(com_number->itemText(index).toLocal8Bit().toStdString());
 }
 
 void TSDIAppForm::config_cti_souborClick() {
@@ -419,12 +418,6 @@ bool TSDIAppForm::event(QEvent* event) {
         return true;
     }
     return QMainWindow::event(event);
-}
-
-void TSDIAppForm::closeEvent(QCloseEvent* event) {
-    QMainWindow::closeEvent(event);
-    if (event->isAccepted())
-        Q_EMIT closed();
 }
 
 } // namespace ovex

@@ -26,7 +26,9 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
+class QAbstractButton;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -36,6 +38,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QMessageBox;
 class QMenuBar;
 class QPushButton;
 class QStatusBar;
@@ -44,6 +47,7 @@ class QToolBar;
 namespace ovex {
 
 class Trend_view;
+class Tprogress_win;
 
 // The main window: port choice and status, configuration file commands, the German switch, the live signal
 // display, the service commands, the template File/Edit/Help actions and the 10 ms timer that drives the
@@ -77,6 +81,24 @@ public:
 
     // Boxes asked for during Timer1Timer wait in it until the tick has returned; null: none wait.
     void set_tick_boxes(Tick_boxes* boxes) { tick_boxes_ = boxes; }
+
+    // Asks a question with several answers and gives the button chosen, or null when the box was closed
+    // without one. The program runs the box modally; tests answer it themselves.
+    using Question_runner = std::function<QAbstractButton*(QMessageBox&)>;
+    void set_question_runner(Question_runner runner) { ask_ = std::move(runner); }
+    static QAbstractButton* ask_modal(QMessageBox& box);
+
+    // The block transfer's progress window: a close during a transfer reads its percentage and cancels the
+    // transfer as its Cancel button does. Null: none.
+    void set_progress_window(Tprogress_win* window) { progress_window_ = window; }
+
+    // The system asks the program to end (SIGTERM, the session ending): as a close, without a question, a
+    // transfer is cancelled and what this program forced is released as far as the link allows. Once that
+    // has settled in the ticks, the next close is accepted.
+    void end_by_system();
+    bool end_settled() const { return ending_.settled; }
+    // The window has closed, and the program ends.
+    bool ended() const { return ended_; }
 
     // Shown modally by HelpAbout1Execute.
     void set_about_box(QDialog* box) { about_box_ = box; }
@@ -168,6 +190,25 @@ public:
     // The menu of a signal row's name, as a right click shows it.
     void name_menu(int signal, const QPoint& where);
 
+    // Beside the described window: how many signals are forced, in the status bar while any is, whose click
+    // lists them, and the command that releases them all (SDIMAIN_forces.cpp).
+    QLabel* forced_note;
+    QAction* ReleaseAll1;
+    // The list the forced note shows when clicked, at a screen position.
+    void list_forced(const QPoint& where);
+    // What the running transfer does, for the question at close.
+    enum class Running_transfer {
+        other,
+        firmware_write,
+        firmware_verify,
+        configuration_read,
+        configuration_write
+    };
+    // A release asked for at close or at a port change waits at most this long for the controller.
+    static constexpr std::uint32_t release_wait_ticks = 300;
+    // A transfer cancelled at close ends after the block in flight: within two reply times.
+    static constexpr std::uint32_t transfer_stop_ticks = 210;
+
     QMenuBar* MainMenu1;
     QAction* FileNew1;
     QAction* FileOpen1;
@@ -188,6 +229,7 @@ Q_SIGNALS:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -244,6 +286,28 @@ private:
     void FileExit1Execute();
     void HelpAbout1Execute();
 
+    // The forced signals at a glance, and "Release all" (SDIMAIN_forces.cpp).
+    void build_force_commands();
+    void follow_forces();
+    void ReleaseAll1Execute();
+    // One line per forced signal: its name, its value and who holds it, in the window's language.
+    std::string forced_lines(const std::vector<Forced_signal>& forced) const;
+    std::string forced_names(const std::vector<Forced_signal>& forced) const;
+    enum class Forced_answer { release, leave, back };
+    enum class Forced_question { close, port_change };
+    Forced_answer ask_about_forces(Forced_question question);
+
+    // Closing and changing the port while something runs (SDIMAIN_close.cpp).
+    bool may_close();
+    bool ask_to_stop_transfer();
+    void stop_transfer_for_close();
+    void settle_system_end();
+    void begin_release_wait(std::optional<std::string> then_port);
+    void follow_ending();
+    bool record_unconfirmed();
+    void finish_release_wait();
+    void restore_port_choice();
+
     // Recording and the trend (SDIMAIN_trend.cpp).
     void build_trend_commands();
     void RecordSignals1Execute(bool checked);
@@ -274,7 +338,28 @@ private:
     Dialog_runner run_dialog_ = run_modal;
     std::function<void()> open_logs_folder_;
     Tick_boxes* tick_boxes_ = nullptr;
+    Question_runner ask_ = ask_modal;
+    Tprogress_win* progress_window_ = nullptr;
     bool german_ = true;
+    Running_transfer running_transfer_ = Running_transfer::other;
+    // What the status-bar note last said: the count and the language.
+    std::optional<std::pair<int, bool>> shown_forced_;
+    // How the window is being closed, or the port changed, while a transfer stops or releases wait.
+    struct Ending {
+        bool by_system = false;
+        // The transfer was cancelled for the close; ticks since.
+        std::optional<std::uint32_t> transfer_stop;
+        // Releases sent; ticks left to wait, and the port to change to after (none: close).
+        std::optional<std::uint32_t> release_ticks_left;
+        std::optional<std::string> then_port;
+        // The waiting is over: the next close is accepted.
+        bool close_now = false;
+        // Ended by the system: the releases have gone out and been waited for, and all is settled.
+        bool released = false;
+        bool settled = false;
+    };
+    Ending ending_;
+    bool ended_ = false;
 
     // The polling and the scheme caption, for a window that serves its signals itself.
     class Own_signals final : public Signal_service {

@@ -129,11 +129,14 @@ void TSDIAppForm::set_stale_text() {
 void TSDIAppForm::exchange_block(int block) {
     if (service_.busy() || !isVisible() || !service_.is_open())
         return;
-    if (signal_display.write_pending())
-        service_.send(write_command(block), signal_display.block_data(block),
-                      static_cast<std::uint32_t>(Tsignalypc::block_bytes(block)));
-    else
+    if (!signal_display.write_pending()) {
         service_.send(read_command(block), nullptr, 0);
+        return;
+    }
+    // A release counts as written only once a write of its own block has gone out.
+    if (service_.send(write_command(block), signal_display.block_data(block),
+                      static_cast<std::uint32_t>(Tsignalypc::block_bytes(block))))
+        signal_display.block_written(block);
 }
 
 void TSDIAppForm::take_block() {

@@ -68,6 +68,7 @@ void TSDIAppForm::wr_firmware_btnClick() {
         switch (service_.load_window(path_of(*file), firmware_area).result) {
         case Window_load::loaded:
             image_file_ = *file;
+            running_transfer_ = Running_transfer::firmware_write;
             service_.mcu_write(service_.firmware_window());
             break;
         case Window_load::unreadable:
@@ -92,6 +93,7 @@ void TSDIAppForm::verifi_firmware_btnClick() {
         begin_command(firmware);
         if (service_.load_cleared(path_of(*file), firmware_area)) {
             image_file_ = *file;
+            running_transfer_ = Running_transfer::firmware_verify;
             service_.mcu_verify(service_.firmware_window());
         } else {
             record_file("Firmware load", *file, false);
@@ -111,6 +113,7 @@ void TSDIAppForm::config_cti_mivClick() {
     if (service_.busy())
         return;
     begin_command(configuration);
+    running_transfer_ = Running_transfer::configuration_read;
     service_.mcu_read(configuration_window);
     follow_transfer();
 }
@@ -132,6 +135,7 @@ void TSDIAppForm::config_pis_mivClick() {
         return;
     }
     begin_command(configuration);
+    running_transfer_ = Running_transfer::configuration_write;
     service_.mcu_write(configuration_window);
     follow_transfer();
 }

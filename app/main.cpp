@@ -7,6 +7,7 @@
 #include "app/Qt_message_box.h"
 #include "app/Screenshot_run.h"
 #include "app/Settings_failure_box.h"
+#include "app/System_end.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -33,6 +34,19 @@ int main(int argc, char** argv) {
     ovex::Program_windows windows(globals);
     QObject::connect(&windows.SDIAppForm, &ovex::TSDIAppForm::closed, &application, &QCoreApplication::quit);
     windows.show();
+    // Asked to end by the system, the program ends as a close ends it, and the settings and the log are
+    // written as at every end.
+    ovex::TSDIAppForm& main_window = windows.SDIAppForm;
+    ovex::System_end::Calls ending;
+    ending.end = [&main_window] { main_window.end_by_system(); };
+    ending.settled = [&main_window] { return main_window.end_settled(); };
+    ending.close = [&main_window] { main_window.close(); };
+    ending.ended = [&main_window] { return main_window.ended(); };
+    ending.save = [&globals, &windows] {
+        windows.log_win.flush_log_file();
+        globals.service.ini.write_now();
+    };
+    const std::unique_ptr<ovex::System_end> system_end = ovex::System_end::watch(std::move(ending));
 
     std::unique_ptr<ovex::Screenshot_run> screenshots;
     const QString folder = ovex::Screenshot_run::folder_from_environment();

@@ -276,6 +276,11 @@ void Tlog_win::flush_log() {
         log_file_failed(session_->error());
 }
 
+void Tlog_win::flush_log_file() {
+    if (session_ != nullptr && !session_->flush())
+        log_file_failed(session_->error());
+}
+
 // Logging ends at once and the box is unchecked before the user is told, so the lines that keep coming
 // while the message shows neither wait nor ask again. why is a copy: it often comes from the session that
 // ends here.

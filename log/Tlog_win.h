@@ -90,6 +90,8 @@ public:
     void open_log_folder();
     // The log file being written; empty while logging is off.
     std::filesystem::path log_file_path() const;
+    // Hands the lines gathered for the log file to the system now, not at the next flush.
+    void flush_log_file();
 
     // A pane's context menu: the text box's own commands, "Save As..." and "Clear". The caller owns it.
     QMenu* pane_menu(QPlainTextEdit* pane);

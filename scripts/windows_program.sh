@@ -163,6 +163,30 @@ run_program "$dist" program OVEX_TREND_SIGNALS=5,6,1,59,3,61,43,42 OVEX_TREND_SE
 expect_in "$dist/ovex-terminal.INI" "[main_win]" "the window positions written at exit"
 expect_in "$dist/ovex-terminal.INI" "com=COM7" "the port it was started with"
 
+echo "== ended by the session's end (wineboot --end-session)"
+# The program connected, then the session ends: it answers only once its settings and log are written.
+session=$PWD/$cross/session-end/ovex-terminal
+rm -rf "$PWD/$cross/session-end"
+mkdir -p "$session"
+cp -r "$dist"/. "$session"/
+printf '[com]\r\ncom=COM7\r\n[log_win]\r\nlog_file=1\r\n' >"$session/ovex-terminal.INI"
+timeout 60 wineserver -w || true
+(cd "$session" && timeout --kill-after=10 150 xvfb-run --auto-servernum --server-args="-screen 0 1920x1080x24" \
+    wine ./ovex-terminal.exe >/dev/null 2>&1) &
+program_pid=$!
+session_log=$session/logs/ovex-$(date +%F)-COM7.log
+for _ in $(seq 600); do
+    grep -qF " COM7 --> " "$session_log" 2>/dev/null && break
+    sleep 0.1
+done
+expect_in "$session_log" " COM7 --> " "frames from the controller before the session ends"
+timeout 60 wineboot --end-session
+wait "$program_pid" || true
+expect_in "$session/ovex-terminal.INI" "[main_win]" "the settings written at the session's end"
+expect_in "$session_log" "The system asks the program to end" "the session's end, in the log"
+expect_in "$session_log" " COM7 === Logging stopped" "the log's stop line"
+echo "-- settings and log written at the session's end"
+
 echo "== in a folder named with Czech letters, code page 1250"
 czech=$PWD/$cross/Jiří/ovex-terminal
 rm -rf "$PWD/$cross/Jiří"

@@ -32,15 +32,36 @@ constexpr float signal_minimum = -500.0f;
 constexpr float signal_maximum = 10000.0f;
 constexpr float nudge_step = 0.1f;
 
-// A number as the user's locale writes it, decimal separator included.
+// A number as the user's locale writes it, decimal separator included. Under a locale with a decimal comma
+// a point is taken as the separator too: neither language groups digits in these fields, and a technician
+// used to the point must not have a force held at the old value for it.
 std::optional<float> read_number(const QString& text) {
     QLocale locale;
     locale.setNumberOptions(QLocale::RejectGroupSeparator);
     bool ok = false;
-    const float number = locale.toFloat(text, &ok);
+    float number = locale.toFloat(text, &ok);
+    const QString separator = locale.decimalPoint();
+    if (!ok && separator != QLatin1String(".") && !text.contains(separator)) {
+        QString with_separator = text;
+        with_separator.replace(QLatin1Char('.'), separator);
+        number = locale.toFloat(with_separator, &ok);
+    }
     if (!ok || !std::isfinite(number))
         return std::nullopt;
     return number;
+}
+
+// Truncated toward zero after the same nudge away from zero as tenths get, so 45 typed is 45.
+std::optional<std::int16_t> whole_number(float number) {
+    const float nudged = number > 0.0f ? number + 0.0001f : number - 0.0001f;
+    const float whole = std::trunc(nudged);
+    if (!(whole >= -32768.0f && whole <= 32767.0f))
+        return std::nullopt;
+    return static_cast<std::int16_t>(whole);
+}
+
+bool is_enter(const QKeyEvent& key) {
+    return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
 }
 
 // Without group separators, as the row reads numbers and as value texts are written.
@@ -144,12 +165,21 @@ void TconfEdit::connect_events() {
 
 bool TconfEdit::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
-    case QEvent::KeyPress:
+    case QEvent::KeyPress: {
+        const auto& key = static_cast<const QKeyEvent&>(*event);
+        if (watched != value_edit)
+            break;
+        // Enter takes the value as leaving the edit does; a refused text stays typed.
+        if (is_enter(key)) {
+            take();
+            break;
+        }
         // Only a key that types a character counts: arrows, Home, Shift or Ctrl must not repaint a typed
         // edit as if it were taken.
-        if (watched == value_edit && !static_cast<const QKeyEvent&>(*event).text().isEmpty())
-            return nudge(static_cast<const QKeyEvent&>(*event));
+        if (!key.text().isEmpty())
+            return nudge(key);
         break;
+    }
     case QEvent::FocusOut:
         if (watched != name_label && focus_left_control(*event)) {
             typed_ = false;
@@ -184,9 +214,12 @@ void TconfEdit::configure_as_signal(bool editable, T_signal* record, const QStri
 void TconfEdit::show() {
     if (record_ == nullptr)
         return;
-    // Writing a new text runs the check, which may redraw the row and change the record's force byte: read
-    // the record afresh after it. The same text again changes nothing an edit shows (no check runs for
-    // it), and a refresh brings mostly the same texts.
+    // The box first: writing a new text runs the check, which takes the box into the record's force byte,
+    // and a record the controller holds forced must keep it. The check may redraw the row: read the record
+    // afresh after it. The same text again changes nothing an edit shows (no check runs for it), and a
+    // refresh brings mostly the same texts.
+    force_box->setChecked(record_->force() != 0);
+    last_force_ = force_box->isChecked();
     if (const std::optional<std::string> text = record_->value_text()) {
         const QString shown = QString::fromStdString(*text);
         if (value_edit->text() != shown)
@@ -205,6 +238,7 @@ void TconfEdit::show() {
     paint_entry(state_chooser, window_colour());
     force_box->setChecked(record.force() != 0);
     last_force_ = force_box->isChecked();
+    follow_refusal(editable_ && last_force_ && !stored_form(read_number(value_edit->text())));
 }
 
 void TconfEdit::check_or_take(bool taking) {
@@ -214,14 +248,10 @@ void TconfEdit::check_or_take(bool taking) {
     }
     T_signal& record = *record_;
     std::optional<float> typed = read_number(value_edit->text());
-    std::optional<T_teplota> tenths;
-    if (typed) {
+    if (typed)
         *typed *= scale_;
-        // Tenths that do not fit the record would wrap round into another value: such a text is invalid.
-        if (*typed >= minimum_ && *typed <= maximum_)
-            tenths = T_teplota::from_degrees(*typed);
-    }
-    if (!tenths)
+    const std::optional<std::int16_t> stored = stored_form(typed);
+    if (!stored)
         paint_entry(value_edit, red);
 
     const bool was_forced = last_force_;
@@ -230,18 +260,39 @@ void TconfEdit::check_or_take(bool taking) {
     if (last_force_ && !was_forced)
         state_chooser->setCurrentIndex(state_ok);
 
-    if (tenths && taking) {
+    if (stored && taking) {
         typed_ = false;
-        record.set_value(tenths->value);
+        record.set_value(*stored);
         record.set_kind(static_cast<std::uint8_t>(kind_chooser->currentIndex()));
         record.set_state(static_cast<std::uint8_t>(state_chooser->currentIndex()));
         show();
     }
-    if (tenths)
-        paint_entry(value_edit,
-                    static_cast<float>(record.value()) * 0.1f == *typed ? window_colour() : yellow);
+    if (stored)
+        paint_entry(value_edit, valid_colour(*typed));
     paint_entry(kind_chooser, kind_chooser->currentIndex() == record.kind() ? window_colour() : yellow);
     paint_entry(state_chooser, state_chooser->currentIndex() == record.state() ? window_colour() : yellow);
+    follow_refusal(last_force_ && !stored);
+}
+
+bool TconfEdit::whole_numbers() const {
+    return kind_chooser->currentIndex() == kind_vent;
+}
+
+// Tenths that do not fit the record would wrap round into another value: such a text is invalid.
+std::optional<std::int16_t> TconfEdit::stored_form(const std::optional<float>& typed) const {
+    if (!typed || *typed < minimum_ || *typed > maximum_)
+        return std::nullopt;
+    if (whole_numbers())
+        return whole_number(*typed);
+    if (const std::optional<T_teplota> tenths = T_teplota::from_degrees(*typed))
+        return tenths->value;
+    return std::nullopt;
+}
+
+QColor TconfEdit::valid_colour(float typed) const {
+    const float held =
+        whole_numbers() ? static_cast<float>(record_->value()) : static_cast<float>(record_->value()) * 0.1f;
+    return held == typed ? window_colour() : yellow;
 }
 
 bool TconfEdit::nudge(const QKeyEvent& key) {
@@ -259,9 +310,44 @@ bool TconfEdit::nudge(const QKeyEvent& key) {
             take();
         }
     }
-    const bool fits = value && *value >= minimum_ && *value <= maximum_ && T_teplota::from_degrees(*value);
-    paint_entry(value_edit, fits ? window_colour() : red);
+    // A number the record does not hold stays yellow: only taking it makes it the window's colour.
+    const bool fits = stored_form(value).has_value();
+    paint_entry(value_edit, fits && record_ != nullptr ? valid_colour(*value) : red);
     return swallowed;
+}
+
+void TconfEdit::set_force_note(const QString& note) {
+    if (note == force_note_)
+        return;
+    force_note_ = note;
+    show_notes();
+}
+
+void TconfEdit::follow_refusal(bool refused) {
+    QString refusal;
+    if (refused && record_ != nullptr) {
+        QLocale locale;
+        locale.setNumberOptions(QLocale::OmitGroupSeparator);
+        const QString held = QString::fromStdString(record_->value_text().value_or(std::string()));
+        refusal =
+            (german_ ? QString::fromUtf8("„%1“ wird nicht übernommen: keine Zahl von %2 bis %3. MIV wird auf "
+                                         "dem bisherigen Wert %4 gehalten.")
+                     : QString::fromUtf8("„%1“ se nepřevezme: není to číslo od %2 do %3. MIV je držen na "
+                                         "dosavadní hodnotě %4."))
+                .arg(value_edit->text(), locale.toString(minimum_, 'f', 0), locale.toString(maximum_, 'f', 0),
+                     held.trimmed());
+    }
+    if (refusal == refusal_)
+        return;
+    refusal_ = refusal;
+    show_notes();
+}
+
+void TconfEdit::show_notes() {
+    // A force the controller holds was not taken here, whatever the edit shows.
+    const QString& note = force_note_.isEmpty() ? refusal_ : force_note_;
+    force_box->setToolTip(note);
+    value_edit->setToolTip(note);
 }
 
 void TconfEdit::toggle() {

@@ -4,8 +4,10 @@
 
 #include <QColor>
 #include <QObject>
+#include <QString>
 
 #include <cstdint>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -46,6 +48,11 @@ public:
     // Validates and, when the entry is valid, writes it into the record.
     void take() { check_or_take(true); }
     int next_top() const { return next_top_; }
+    // The language of the row's own words: German, or Czech.
+    void set_german(bool german) { german_ = german; }
+    // Said on the force box and the edit while not empty: who holds the signal forced. Without it, a forced
+    // row whose text is refused says there that the old value is held.
+    void set_force_note(const QString& note);
 
     bool editable() const { return editable_; }
     // The edit holds text the user typed that is neither taken nor left yet; replies must not write over it.
@@ -63,6 +70,15 @@ protected:
 
 private:
     void check_or_take(bool taking);
+    // What the typed number is stored as: tenths, or for a valve row the whole number. Nothing for a text
+    // that is no number or lies outside minimum ... maximum, or has no 16-bit form.
+    std::optional<std::int16_t> stored_form(const std::optional<float>& typed) const;
+    bool whole_numbers() const;
+    // The edit's colour for a valid typed number: the window's when the record holds it, yellow otherwise.
+    QColor valid_colour(float typed) const;
+    // A forced row whose text is refused holds the record's old value: the row says so.
+    void follow_refusal(bool refused);
+    void show_notes();
     // True when the key is swallowed.
     bool nudge(const QKeyEvent& key);
     void toggle();
@@ -77,6 +93,9 @@ private:
     int next_top_;
     bool last_force_ = false;
     bool typed_ = false;
+    bool german_ = false;
+    QString force_note_;
+    QString refusal_;
 };
 
 } // namespace ovex

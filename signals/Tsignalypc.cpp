@@ -107,7 +107,7 @@ void Tsignalypc::build(QWidget* owner, int left, int top, bool german, int /*cli
         }
     }
     fit_names();
-    write_pending_ = false;
+    german_ = german;
     built_ = true;
 }
 
@@ -137,6 +137,7 @@ void Tsignalypc::fit_names() {
 void Tsignalypc::build_row(QWidget* owner, int signal, int x, int& y, bool german, bool compact) {
     auto* row = new TconfEdit(TconfEdit::signal_kind, owner, x, y, compact);
     rows_[static_cast<std::size_t>(signal)] = row;
+    row->set_german(german);
     row->configure_as_signal(true, &shown_[signal], signal_name(signal, german));
     row->show();
     y = row->next_top();
@@ -168,10 +169,14 @@ void Tsignalypc::offer_name_menu(int signal) {
 void Tsignalypc::relabel(bool german, bool compact) {
     if (!built_)
         return;
+    german_ = german;
     for (int signal = 0; signal < signal_count; ++signal) {
-        if (!spare(signal))
-            rows_[static_cast<std::size_t>(signal)]->configure_as_signal(true, &shown_[signal],
-                                                                         signal_name(signal, german));
+        if (spare(signal))
+            continue;
+        TconfEdit* row = rows_[static_cast<std::size_t>(signal)];
+        row->set_german(german);
+        row->configure_as_signal(true, &shown_[signal], signal_name(signal, german));
+        note_force(signal);
     }
     fit_names();
     const Tblok* bloks = table(compact);
@@ -184,32 +189,65 @@ void Tsignalypc::relabel(bool german, bool compact) {
 }
 
 void Tsignalypc::store_received(T_signal record, int index) {
-    received_.store_unless_forced(record, index);
+    forces_.store(record, index);
     for (const int block : {1, 2}) {
         if (index == block_first(block))
             block_stored_[static_cast<std::size_t>(block - 1)] = true;
     }
 }
 
+// A row holding typed text waits to be taken or left; the reply after that refreshes it.
 void Tsignalypc::refresh_from_received() {
-    write_pending_ = false;
     for (int signal = 0; signal < signal_count; ++signal) {
         if (spare(signal))
             continue;
-        if (shown_[signal].force() != 0 || received_[signal].force() != 0) {
-            // Forced, or released just now: the technician's record goes to the controller once more.
-            received_[signal] = shown_[signal];
-            write_pending_ = true;
-            continue;
-        }
         TconfEdit* row = rows_[static_cast<std::size_t>(signal)];
-        // Typed text waits to be taken or left; the reply after that refreshes the row.
-        if (row != nullptr && row->holds_typed_text())
-            continue;
-        shown_.store_unless_forced(received_[signal], signal);
-        if (row != nullptr)
-            row->show();
+        if (forces_.refresh(signal, row != nullptr && row->holds_typed_text())) {
+            if (row != nullptr)
+                row->show();
+            forces_.shown_drawn(signal);
+        }
+        note_force(signal);
     }
+}
+
+void Tsignalypc::release(bool with_controller_held) {
+    for (int signal = 0; signal < signal_count; ++signal) {
+        const Force_holder holder = forces_.holder(signal);
+        if (spare(signal) || holder == Force_holder::none ||
+            (holder == Force_holder::controller && !with_controller_held))
+            continue;
+        forces_.release(signal);
+        if (TconfEdit* row = rows_[static_cast<std::size_t>(signal)]) {
+            row->show();
+            note_force(signal);
+        }
+    }
+}
+
+int Tsignalypc::own_forced_count() const {
+    int count = 0;
+    for (int signal = 0; signal < signal_count; ++signal)
+        count += forces_.forced(signal) && forces_.holder(signal) != Force_holder::controller ? 1 : 0;
+    return count;
+}
+
+void Tsignalypc::note_force(int signal) {
+    TconfEdit* row = rows_[static_cast<std::size_t>(signal)];
+    if (row == nullptr)
+        return;
+    if (forces_.holder(signal) == Force_holder::controller)
+        row->set_force_note(
+            german_
+                ? QString::fromUtf8("MIV hält dieses Signal erzwungen; gesetzt hat es nicht dieses Programm. "
+                                    "Häkchen entfernen gibt es frei.")
+                : QString::fromUtf8("MIV drží tento signál vynucený; nenastavil ho tento program. "
+                                    "Zrušením zaškrtnutí se uvolní."));
+    else if (forces_.releasing(signal))
+        row->set_force_note(german_ ? QString::fromUtf8("Freigabe an MIV gesendet, noch nicht bestätigt.")
+                                    : QString::fromUtf8("Uvolnění odesláno do MIV, zatím nepotvrzeno."));
+    else
+        row->set_force_note(QString());
 }
 
 const std::uint8_t* Tsignalypc::block_data(int block) const {

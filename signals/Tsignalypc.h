@@ -1,10 +1,12 @@
 #pragma once
 
+#include "signals/Signal_forces.h"
 #include "signals/T_signaly.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class QLabel;
 class QPoint;
@@ -30,7 +32,7 @@ inline constexpr int panel_count = 5;
 // every write to the controller carries.
 class Tsignalypc {
 public:
-    Tsignalypc() = default;
+    Tsignalypc() : forces_(shown_, received_) {}
     Tsignalypc(const Tsignalypc&) = delete;
     Tsignalypc& operator=(const Tsignalypc&) = delete;
 
@@ -43,15 +45,30 @@ public:
     // Names and captions in the chosen language; nothing before the build.
     void relabel(bool german, bool compact);
 
-    // One record of a reply; a forced entry keeps the technician's record.
+    // One record of a reply; a signal the technician forces keeps the technician's record.
     void store_received(T_signal record, int index);
     // After the last record of a reply: rows follow the received records, forced signals go the other way,
     // and a row holding typed text that is not yet taken waits until it is taken or left.
     void refresh_from_received();
-    // The next periodic request must be a write.
-    bool write_pending() const { return write_pending_; }
+    // The next periodic request must be a write: a signal is forced, or a release is not yet confirmed.
+    bool write_pending() const { return forces_.write_pending(); }
     // The received set's records of block 1 or 2, the data of a write.
     const std::uint8_t* block_data(int block) const;
+    // A write of that block has gone out.
+    void block_written(int block) { forces_.block_written(block); }
+
+    // The signals forced, or released and not yet confirmed by the controller, and who holds them.
+    int forced_count() const { return forces_.forced_count(); }
+    std::vector<Forced_signal> forced_signals() const { return forces_.forced_signals(); }
+    const Signal_forces& forces() const { return forces_; }
+    // Every force and release as the controller confirms it.
+    void set_force_listener(Signal_forces::Listener listener) { forces_.set_listener(std::move(listener)); }
+    // Clears every force box; the releases go out as clearing each box would send them.
+    void release_all() { release(true); }
+    // The same for the signals forced here only: what the controller holds on its own stays.
+    void release_own() { release(false); }
+    // Forced here, or released and not yet confirmed: what a release of the own forces waits for.
+    int own_forced_count() const;
     static int block_first(int block);
     static int block_count(int block);
     static int block_bytes(int block);
@@ -69,14 +86,18 @@ public:
 
 private:
     void build_row(QWidget* owner, int signal, int x, int& y, bool german, bool compact);
+    void release(bool with_controller_held);
     void offer_name_menu(int signal);
     void fit_names();
+    // The row's tool-tip for a force the controller holds or a release it has not confirmed yet.
+    void note_force(int signal);
 
     T_signaly shown_;
     T_signaly received_;
     std::array<TconfEdit*, signal_count> rows_{};
-    bool write_pending_ = false;
+    Signal_forces forces_;
     bool built_ = false;
+    bool german_ = false;
     std::array<QLabel*, panel_count> panels_{};
     std::array<bool, 2> block_stored_{};
     Name_menu name_menu_;

@@ -356,10 +356,126 @@ TEST_F(Row, numbers_are_read_and_written_with_a_decimal_comma_under_a_czech_loca
     QTest::keyClick(&edit(), 'w');
     EXPECT_EQ(edit().text(), "22,6");
     EXPECT_EQ(record.value(), 226);
-    type_over("22.7");
+}
+
+// A technician used to the point types one on a Czech or German PC: it is the decimal separator too, since
+// neither language groups digits in these fields.
+TEST_F(Row, a_decimal_point_is_taken_under_a_comma_locale_too) {
+    const struct {
+        QLocale locale;
+        const char* typed;
+        std::optional<std::int16_t> stored; // nothing: refused
+        const char* shown;
+    } cases[] = {
+        {QLocale(QLocale::Czech, QLocale::CzechRepublic), "-7.5", -75, "-7,5"},
+        {QLocale(QLocale::Czech, QLocale::CzechRepublic), "-7,5", -75, "-7,5"},
+        {QLocale(QLocale::German, QLocale::Germany), "-7.5", -75, "-7,5"},
+        {QLocale(QLocale::German, QLocale::Germany), "1000.5", 10005, "1000,5"},
+        {QLocale(QLocale::German, QLocale::Germany), "1.000,5", {}, nullptr},
+        {QLocale(QLocale::Czech, QLocale::CzechRepublic), "1.5,3", {}, nullptr},
+        {QLocale::c(), "1,5", {}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.locale.name().toStdString() << " " << c.typed);
+        use_locale(c.locale);
+        make_row(record_of(kind_tepl, state_ok, 215));
+        type_over(c.typed);
+        leave();
+        if (c.stored) {
+            EXPECT_EQ(record.value(), *c.stored);
+            EXPECT_EQ(edit().text(), c.shown);
+            EXPECT_EQ(entry_colour(&edit()), TconfEdit::window_colour());
+        } else {
+            EXPECT_EQ(record.value(), 215);
+            EXPECT_EQ(entry_colour(&edit()), TconfEdit::red);
+        }
+    }
+}
+
+// A valve's value is a whole number: the row stores what is typed, not ten times as much.
+TEST_F(Row, a_valve_row_stores_the_whole_number_typed) {
+    const struct {
+        const char* typed;
+        std::int16_t stored;
+        const char* shown;
+    } cases[] = {{"45", 45, "45"}, {"-3", -3, "-3"}, {"45.7", 45, "45"}, {"10000", 10000, "10000"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        make_row(record_of(kind_vent, state_ok, 40));
+        ASSERT_EQ(edit().text(), "40");
+        type_over(c.typed);
+        EXPECT_EQ(entry_colour(&edit()), TconfEdit::yellow);
+        leave();
+        EXPECT_EQ(record.value(), c.stored);
+        EXPECT_EQ(record.kind(), kind_vent);
+        EXPECT_EQ(edit().text(), c.shown);
+    }
+    make_row(record_of(kind_vent, state_ok, 45));
+    type_over("45");
+    EXPECT_EQ(entry_colour(&edit()), TconfEdit::window_colour()) << "the value the valve holds";
+}
+
+// With a row forced at 5.5, the technician types 10 and presses Enter: the controller must get 10, and the
+// edit may turn the window's colour only once it has.
+TEST_F(Row, enter_takes_the_value_as_leaving_does_and_an_untaken_value_stays_yellow) {
+    const struct {
+        const char* typed;
+        Qt::Key key;
+        std::int16_t stored;
+        QColor colour;
+        bool still_typed;
+    } cases[] = {
+        {"10", Qt::Key_Return, 100, TconfEdit::window_colour(), false},
+        {"10", Qt::Key_Enter, 100, TconfEdit::window_colour(), false},
+        {"10", Qt::Key_Escape, 55, TconfEdit::yellow, true},
+        {"abc", Qt::Key_Return, 55, TconfEdit::red, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.typed << " " << c.key);
+        T_signal forced = record_of(kind_tepl, state_ok, 55, 1);
+        make_row(forced);
+        ASSERT_TRUE(row->force_box->isChecked());
+        type_over(c.typed);
+        QTest::keyClick(&edit(), c.key);
+        EXPECT_EQ(record.value(), c.stored);
+        EXPECT_EQ(record.force(), 1);
+        EXPECT_EQ(entry_colour(&edit()), c.colour);
+        EXPECT_EQ(row->holds_typed_text(), c.still_typed);
+        EXPECT_TRUE(edit().hasFocus());
+    }
+}
+
+// A force taken while the edit's text is refused holds the controller at the old value: the row says so.
+TEST_F(Row, a_forced_row_whose_text_is_refused_says_that_the_old_value_is_held) {
+    const struct {
+        bool german;
+        const char* word;
+    } cases[] = {{true, "nicht übernommen"}, {false, "nepřevezme"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        make_row(record_of(kind_tepl, state_ok, 55));
+        row->set_german(c.german);
+        type_over("7x5");
+        QTest::mouseClick(row->force_box, Qt::LeftButton);
+        ASSERT_EQ(record.force(), 1) << "the box is taken at once, as before";
+        EXPECT_EQ(record.value(), 55);
+        EXPECT_EQ(entry_colour(&edit()), TconfEdit::red);
+        const QString note = row->force_box->toolTip();
+        EXPECT_TRUE(note.contains(QString::fromUtf8(c.word))) << note.toStdString();
+        EXPECT_TRUE(note.contains(QStringLiteral("7x5")));
+        EXPECT_TRUE(note.contains(QStringLiteral("5.5"))) << "the value held";
+        EXPECT_EQ(edit().toolTip(), note);
+
+        type_over("7.5");
+        leave();
+        EXPECT_EQ(record.value(), 75);
+        EXPECT_TRUE(row->force_box->toolTip().isEmpty());
+        EXPECT_TRUE(edit().toolTip().isEmpty());
+    }
+    make_row(record_of(kind_tepl, state_ok, 55));
+    type_over("7x5");
     leave();
-    EXPECT_EQ(record.value(), 226) << "a point is no decimal separator here";
-    EXPECT_EQ(entry_colour(&edit()), TconfEdit::red);
+    EXPECT_TRUE(row->force_box->toolTip().isEmpty()) << "not forced: red says enough";
 }
 
 // Written as the row reads numbers, so a nudged value of 1000 or more is taken in every locale.

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 
 namespace ovex {
 namespace {
@@ -35,14 +36,33 @@ protected:
 
     void build(bool german) { display.build(&window, 30, 180, german, 700, true); }
 
-    // A reply of block 1 or 2 in which signal s carries value_of(s), taken as the service loop takes it.
+    // A reply of block 1 or 2 in which signal s carries value_of(s), taken as the service loop takes it. A
+    // signal the controller holds forced is reported as it holds it.
     template <class Value_of> void reply(int block, Value_of value_of) {
         for (int k = 0; k < Tsignalypc::block_count(block); ++k) {
             const int signal = Tsignalypc::block_first(block) + k;
             const int kind = signal_catalogue()[static_cast<std::size_t>(signal)].kind;
-            display.store_received(record_of(kind, state_ok, value_of(signal), 1), signal);
+            const auto held = controller_holds.find(signal);
+            display.store_received(
+                held != controller_holds.end() ? held->second : record_of(kind, state_ok, value_of(signal)),
+                signal);
         }
         display.refresh_from_received();
+    }
+
+    // A write of the block as the service loop sends it, taken as the controller takes it: a record with a
+    // force byte is held, one without releases the signal.
+    void write(int block) {
+        ASSERT_TRUE(display.write_pending());
+        const std::uint8_t* data = display.block_data(block);
+        for (int k = 0; k < Tsignalypc::block_count(block); ++k) {
+            const T_signal record = T_signal::from_bytes(data + 4 * k);
+            if (record.force() != 0)
+                controller_holds[Tsignalypc::block_first(block) + k] = record;
+            else
+                controller_holds.erase(Tsignalypc::block_first(block) + k);
+        }
+        display.block_written(block);
     }
 
     void reply_all(int block, std::int16_t value) {
@@ -51,6 +71,7 @@ protected:
 
     QWidget window;
     Tsignalypc display;
+    std::map<int, T_signal> controller_holds;
 };
 
 TEST_F(Display, relabel_before_the_build_does_nothing_and_after_it_renames_rows_and_panels) {
@@ -144,7 +165,6 @@ TEST_F(Display, a_block_2_reply_fills_signals_59_to_99_and_refreshes_every_row) 
     EXPECT_EQ(display.received()[99].value(), 990);
     EXPECT_EQ(display.received()[58].value(), 100) << "block 1 untouched";
     EXPECT_EQ(display.row(0)->value_edit->text(), "10.0");
-    EXPECT_EQ(display.received()[59].force(), 0) << "the incoming force byte is never stored";
     EXPECT_FALSE(display.write_pending());
 }
 
@@ -159,7 +179,8 @@ TEST_F(Display, a_spare_slot_is_never_refreshed_but_signal_79_carries_the_scheme
     EXPECT_EQ(display.scheme_number(), -2) << "read without scaling, signed";
 }
 
-TEST_F(Display, a_forced_row_is_written_until_one_refresh_after_its_release) {
+// The release is written with the signal's own block; a write of the other block does not carry it.
+TEST_F(Display, a_forced_row_is_written_until_the_controller_reports_its_release) {
     build(false);
     QWidget& owner = window;
     owner.show();
@@ -175,26 +196,78 @@ TEST_F(Display, a_forced_row_is_written_until_one_refresh_after_its_release) {
     ASSERT_EQ(display.shown()[36].value(), 10);
 
     // The forced record goes out with every reply, of either block, and replies never overwrite it.
-    for (int block : {2, 1, 2}) {
+    reply_all(2, 0);
+    for (int block : {1, 2, 1}) {
         SCOPED_TRACE(block);
+        write(block);
         reply_all(block, 0);
         EXPECT_TRUE(display.write_pending());
         EXPECT_TRUE(same_bytes(display.received()[36], display.shown()[36]));
         EXPECT_EQ(display.received()[36].force(), 1);
         EXPECT_EQ(display.received()[36].value(), 10);
         EXPECT_EQ(relay.value_edit->text(), "1") << "the row keeps the technician's value";
+        EXPECT_TRUE(relay.force_box->toolTip().isEmpty()) << "the technician's own force";
     }
     EXPECT_EQ(display.block_data(1)[4 * 36 + 1], 1) << "the write carries the forced record";
     EXPECT_EQ(display.block_data(1)[4 * 35 + 1], 0);
+    ASSERT_EQ(controller_holds.count(36), 1u);
 
     QTest::mouseClick(relay.force_box, Qt::LeftButton);
     EXPECT_EQ(display.shown()[36].force(), 0);
+    write(2);
     reply_all(2, 0);
-    EXPECT_TRUE(display.write_pending()) << "the release itself goes out once";
+    EXPECT_TRUE(display.write_pending()) << "a block-2 write does not carry the release";
     EXPECT_EQ(display.received()[36].force(), 0);
+    EXPECT_FALSE(relay.force_box->toolTip().isEmpty()) << "sent, not confirmed";
+    EXPECT_EQ(display.forced_count(), 1);
+    write(2);
+    reply_all(2, 0);
+    EXPECT_TRUE(display.write_pending());
+    write(1);
+    EXPECT_EQ(controller_holds.count(36), 0u);
     reply_all(1, 0);
     EXPECT_FALSE(display.write_pending());
+    EXPECT_EQ(display.forced_count(), 0);
     EXPECT_EQ(relay.value_edit->text(), "0") << "the row follows the controller again";
+    EXPECT_TRUE(relay.force_box->toolTip().isEmpty());
+}
+
+TEST_F(Display, a_force_the_controller_holds_ticks_the_box_and_says_so_in_the_window_language) {
+    const struct {
+        bool german;
+        const char* word; // in the tool-tip
+    } cases[] = {{true, "MIV hält"}, {false, "MIV drží"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        Tsignalypc fresh;
+        QWidget owner;
+        fresh.build(&owner, 30, 180, c.german, 700, true);
+        controller_holds.clear();
+        controller_holds[61] = record_of(kind_onoff, state_ok, 1, 1);
+        for (int k = 0; k < Tsignalypc::block_count(2); ++k)
+            fresh.store_received(controller_holds.count(59 + k) ? controller_holds[59 + k]
+                                                                : record_of(kind_tepl, state_ok, 0),
+                                 59 + k);
+        fresh.refresh_from_received();
+        TconfEdit& burner = *fresh.row(61);
+        EXPECT_TRUE(burner.force_box->isChecked());
+        EXPECT_EQ(burner.value_edit->text(), "1");
+        EXPECT_TRUE(burner.force_box->toolTip().contains(QString::fromUtf8(c.word)))
+            << burner.force_box->toolTip().toStdString();
+        EXPECT_FALSE(fresh.write_pending()) << "nothing is written for it";
+        EXPECT_EQ(fresh.received()[61].force(), 1) << "a write for another signal carries it unchanged";
+        EXPECT_EQ(fresh.forced_count(), 1);
+
+        fresh.relabel(!c.german, true);
+        EXPECT_FALSE(burner.force_box->toolTip().contains(QString::fromUtf8(c.word)));
+
+        fresh.store_received(record_of(kind_onoff, state_ok, 0), 61);
+        fresh.refresh_from_received();
+        EXPECT_FALSE(burner.force_box->isChecked()) << "the controller let it go";
+        EXPECT_EQ(burner.value_edit->text(), "0");
+        EXPECT_TRUE(burner.force_box->toolTip().isEmpty());
+        EXPECT_EQ(fresh.forced_count(), 0);
+    }
 }
 
 // Replies come every quarter second; a technician typing a value must be able to finish and leave it.
