@@ -370,15 +370,16 @@ int Flash_command::read_signals() {
             got[block - 1] = true;
         }
     };
-    for (int attempt = 0; attempt < signal_tries && !(got[0] && got[1]); ++attempt) {
-        for (const int block : {1, 2}) {
-            if (!got[block - 1])
-                session_.link.send_frame(read_command(block), nullptr, 0);
-        }
-        for (unsigned long waited = 0; waited < signal_reply_ticks && !(got[0] && got[1]); ++waited) {
-            if (interrupt_requested())
-                return fail(interrupted, "cancelled", "signals: cancelled");
-            session_.tick(take);
+    // One request at a time: the port takes one block while the last is still being written and drops the
+    // next, which would then wait out its reply time.
+    for (const int block : {1, 2}) {
+        for (int attempt = 0; attempt < signal_tries && !got[block - 1]; ++attempt) {
+            session_.link.send_frame(read_command(block), nullptr, 0);
+            for (unsigned long waited = 0; waited < signal_reply_ticks && !got[block - 1]; ++waited) {
+                if (interrupt_requested())
+                    return fail(interrupted, "cancelled", "signals: cancelled");
+                session_.tick(take);
+            }
         }
     }
     if (!(got[0] && got[1]))
