@@ -149,6 +149,16 @@ Guest_machine::~Guest_machine() {
 }
 
 bool Guest_machine::boot(std::chrono::milliseconds limit) {
+    if (start_guest(limit))
+        return true;
+    // What QEMU itself said, when it ended.
+    const std::string said = read_file(files_.work / "qemu.log");
+    if (qemu_->exit_code(std::chrono::milliseconds(0)) != -1 || qemu_->end_signal() != 0)
+        why_ += "; QEMU ended: " + said.substr(0, 200);
+    return false;
+}
+
+bool Guest_machine::start_guest(std::chrono::milliseconds limit) {
     const auto start = Clock::now();
     const auto deadline = start + limit;
     if (!qemu_->started()) {
@@ -156,7 +166,7 @@ bool Guest_machine::boot(std::chrono::milliseconds limit) {
         return false;
     }
     if (!qmp_socket_.connect(qmp_path_, deadline) || !control_.connect(control_path_, deadline)) {
-        why_ = "QEMU made no sockets: " + read_file(files_.work / "qemu.log");
+        why_ = "QEMU made no sockets";
         return false;
     }
     if (!qmp(R"({"execute":"qmp_capabilities"})")) {

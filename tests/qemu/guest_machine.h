@@ -77,6 +77,7 @@ public:
     std::string adapter_trace() const;
 
 private:
+    bool start_guest(std::chrono::milliseconds limit);
     // Sends one QMP command and waits for its return; false on an error reply.
     bool qmp(const std::string& command);
     bool wait_event(const std::string& name, std::chrono::milliseconds limit);
