@@ -16,6 +16,8 @@ public:
     void read_data(std::uint8_t* buffer, std::uint32_t offset, std::uint32_t count) const override {
         link_.read_data(buffer, offset, count);
     }
+    std::uint32_t port_opens() const override { return link_.port_opens; }
+    bool port_lost() const override { return link_.port_lost() || !link_.is_open(); }
 
 private:
     komunikace& link_;

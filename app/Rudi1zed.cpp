@@ -43,6 +43,7 @@ Port_view Rudi1zed::port_view() const {
     view.open = link_.is_open();
     view.link_open = link_.link_state == link_open;
     view.answering = link_.answer_credit != 0;
+    view.lost = link_.port_lost();
     view.echo = link_.echo();
     if (!view.open)
         view.open_error = link_.port_open_error();

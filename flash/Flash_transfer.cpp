@@ -58,6 +58,7 @@ void Flash_transfer::start(const T_segment& windows, State state, bool verify) {
     read_bytes_.clear();
     total_ = remaining();
     started_at_ = std::chrono::steady_clock::now();
+    opens_at_start_ = link_.port_opens();
     const std::string_view text =
         state == start_write ? msg_text(msg_writing) : std::string_view(reading_text);
     progress_.show(text, total_, true);
@@ -190,6 +191,8 @@ Transfer_outcome Flash_transfer::ended_outcome() const {
     Transfer_outcome outcome = outcome_;
     outcome.elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_at_);
+    outcome.reconnects = link_.port_opens() - opens_at_start_;
+    outcome.port_lost = link_.port_lost();
     return outcome;
 }
 

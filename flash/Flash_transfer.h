@@ -107,6 +107,7 @@ private:
     Transfer_outcome outcome_;
     std::uint32_t total_ = 0;
     std::chrono::steady_clock::time_point started_at_;
+    std::uint32_t opens_at_start_ = 0;
 };
 
 } // namespace ovex

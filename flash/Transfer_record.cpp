@@ -36,7 +36,7 @@ std::string result(const Transfer_outcome& outcome) {
     if (outcome.end == End::cancelled)
         text = stop(outcome, "cancelled");
     else if (outcome.end == End::aborted)
-        text = stop(outcome, "aborted") + ", no answer";
+        text = stop(outcome, "aborted") + (outcome.port_lost ? ", port lost" : ", no answer");
     const bool differs = outcome.operation == Operation::verify && outcome.differing_bytes > 0;
     if (differs)
         return text.empty() ? differences(outcome) : text + ", " + differences(outcome);
@@ -51,6 +51,12 @@ std::string seconds(std::chrono::milliseconds elapsed) {
 
 } // namespace
 
+std::string reconnect_text(std::uint32_t reconnects) {
+    if (reconnects == 0)
+        return {};
+    return ", port lost and reopened " + std::to_string(reconnects) + (reconnects == 1 ? " time" : " times");
+}
+
 std::string transfer_record(const Transfer_outcome& outcome, std::string_view subject, std::string_view file,
                             std::string_view port) {
     std::string line =
@@ -61,7 +67,7 @@ std::string transfer_record(const Transfer_outcome& outcome, std::string_view su
     const std::uint32_t last = outcome.last_end > outcome.first ? outcome.last_end - 1 : outcome.first;
     line += ", " + hex(outcome.first) + "-" + hex(last) + ": " + result(outcome);
     line += ", " + std::to_string(outcome.blocks) + " blocks, " + seconds(outcome.elapsed);
-    return line;
+    return line + reconnect_text(outcome.reconnects);
 }
 
 } // namespace ovex

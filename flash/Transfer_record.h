@@ -13,4 +13,7 @@ namespace ovex {
 std::string transfer_record(const Transfer_outcome& outcome, std::string_view subject, std::string_view file,
                             std::string_view port);
 
+// ", port lost and reopened 2 times" for a transfer under which the link reopened the port; empty for none.
+std::string reconnect_text(std::uint32_t reconnects);
+
 } // namespace ovex

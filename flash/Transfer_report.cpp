@@ -122,8 +122,9 @@ std::string box_detail(const Transfer_outcome& outcome) {
     switch (outcome.end) {
     case End::aborted: {
         const std::string left = what_is_left(outcome);
-        return format("The %s stopped at 0x%08X (%u %%): the controller did not answer.",
-                      name(outcome.operation), outcome.stopped_at, outcome.percent) +
+        return format("The %s stopped at 0x%08X (%u %%): %s.", name(outcome.operation), outcome.stopped_at,
+                      outcome.percent,
+                      outcome.port_lost ? "the port was lost" : "the controller did not answer") +
                (left.empty() ? "" : "\n" + left);
     }
     case End::cancelled:

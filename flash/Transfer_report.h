@@ -31,6 +31,10 @@ struct Transfer_outcome {
     std::uint8_t file_byte = 0;
     std::uint8_t controller_byte = 0;
     std::chrono::milliseconds elapsed{0};
+    // How often the link reopened the port while the transfer ran (its device lost, or the controller
+    // silent), and whether the port was gone when it ended.
+    std::uint32_t reconnects = 0;
+    bool port_lost = false;
 };
 
 // Told once at the end of every transfer, after the progress window is hidden and before an end box.

@@ -23,6 +23,8 @@ public:
     // On an open port this closes it.
     virtual void open_port(std::uint32_t baud_rate) = 0;
     virtual bool is_open() const = 0;
+    // Open, but gone under the program: the device hung up or went away.
+    virtual bool lost() const = 0;
     virtual void close_port() = 0;
     virtual std::string state_text() const = 0;
     // Why the last open failed, for the user; empty after one that worked.

@@ -25,6 +25,7 @@ public:
     void select_by_name(const std::string& name) override { port_.select_by_name(name); }
     void open_port(std::uint32_t baud_rate) override { port_.open_port(baud_rate); }
     bool is_open() const override { return port_.is_open(); }
+    bool lost() const override { return port_.lost(); }
     void close_port() override { port_.close_port(); }
     std::string state_text() const override { return port_.state_text(); }
     std::string open_error() const override { return port_.open_error(); }

@@ -58,6 +58,9 @@ public:
     // Why the port did not open, for the status line's tool-tip; empty when it did.
     std::string port_open_error() const;
     bool is_open() const;
+    // Open, but its device hung up or went away; the link closes it once the controller has been silent
+    // for its three keep-alive periods.
+    bool port_lost() const;
     void fill_port_list(List_control& box);
 
     // Shared with the link manager, in declaration order.
@@ -77,6 +80,9 @@ public:
 
     // Candidate frames checked so far, shown in the `test` box; wraps from 255 to 0.
     std::uint8_t frames_seen = 0;
+    // Opens of the port by the link manager since the start, so that a transfer can tell how often the port
+    // was reopened under it.
+    std::uint32_t port_opens = 0;
 
 private:
     void hunt(std::uint32_t count);

@@ -36,6 +36,7 @@ void komunikace::closed_step() {
     port_.open_port(line_rate);
     if (port_.is_open()) {
         link_state = link_open;
+        ++port_opens;
         if (settings_ != nullptr) {
             settings_->WriteString(settings_section, port_key, port_name);
             settings_->WriteBool(settings_section, open_key, true);
@@ -75,6 +76,10 @@ void komunikace::select_port(const std::string& name, std::uint32_t baud_rate) {
 
 bool komunikace::is_open() const {
     return port_.is_open();
+}
+
+bool komunikace::port_lost() const {
+    return port_.lost();
 }
 
 std::string komunikace::port_state_text() const {

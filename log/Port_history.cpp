@@ -9,6 +9,7 @@ Port_news Port_history::follow(const Port_view& view) {
     else if (!view.open && open_)
         closed(view, news);
     open_ = view.open;
+    follow_loss(view, news);
     if (open_ && view.answering && !answered_)
         answered(view, news);
     follow_reason(view, news);
@@ -19,6 +20,7 @@ void Port_history::opened(const Port_view& view, Port_news& news) {
     const bool reopen = closed_for_silence_ && view.name == name_;
     name_ = view.name;
     answered_ = false;
+    lost_ = false;
     reopened_ = reopen;
     if (!reopen) {
         reopens_ = 0;
@@ -33,6 +35,11 @@ void Port_history::opened(const Port_view& view, Port_news& news) {
 void Port_history::closed(const Port_view& view, Port_news& news) {
     // The link closes a silent port itself; a port chosen in the list is closed under the link.
     closed_for_silence_ = !view.link_open && view.name == name_;
+    // Its loss was told when it happened; a silence that follows is no news, and the reopen is.
+    if (lost_ && closed_for_silence_) {
+        last_close_told_ = true;
+        return;
+    }
     if (!closed_for_silence_) {
         last_close_told_ = true;
         const bool other = !view.name.empty() && view.name != name_;
@@ -43,6 +50,15 @@ void Port_history::closed(const Port_view& view, Port_news& news) {
     if (last_close_told_)
         news.records.push_back(name_ + (answered_ ? " closed: the controller stopped answering"
                                                   : " closed: the controller does not answer"));
+}
+
+// Told at once, on the tick after the device went: the link itself learns it only from the controller's
+// silence, a second and a half later.
+void Port_history::follow_loss(const Port_view& view, Port_news& news) {
+    if (!open_ || !view.lost || lost_)
+        return;
+    lost_ = true;
+    news.records.push_back(name_ + " lost: waiting for it to come back");
 }
 
 void Port_history::answered(const Port_view& view, Port_news& news) {
@@ -57,8 +73,12 @@ void Port_history::answered(const Port_view& view, Port_news& news) {
 }
 
 void Port_history::follow_reason(const Port_view& view, Port_news& news) {
-    const std::string_view port = view.open ? std::string_view() : view.name;
-    const std::string_view reason = view.open ? std::string_view() : view.open_error;
+    // A lost port still waits for its device after the link has closed it, until an open says otherwise.
+    const bool waiting = view.open ? view.lost : lost_ && view.open_error.empty();
+    const std::string_view port = view.open && !waiting ? std::string_view() : view.name;
+    const std::string_view reason = waiting     ? std::string_view("lost, waiting for it to come back")
+                                    : view.open ? std::string_view()
+                                                : std::string_view(view.open_error);
     if (reason == reason_ && (reason.empty() || port == reason_port_))
         return;
     reason_port_ = port;

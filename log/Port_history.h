@@ -15,6 +15,9 @@ struct Port_view {
     bool link_open = false;
     // A valid frame came since the port was opened.
     bool answering = false;
+    // Open, but its device hung up or went away (an adapter pulled out); the link closes it once the
+    // controller has been silent long enough, and opens it again when it is back.
+    bool lost = false;
     // Why the last open failed; only looked at while the port is closed.
     std::string open_error;
     // The controller's echo text, empty until it answered one.
@@ -23,7 +26,8 @@ struct Port_view {
 
 // What changed since the last tick, in words.
 struct Port_news {
-    // Lines for the session record: the port opened, closed and why, reopened, the controller answering.
+    // Lines for the session record: the port opened, lost, closed and why, reopened, the controller
+    // answering.
     std::vector<std::string> records;
     // The port's open-failure reason when it changed ("COM7: Permission denied: ..."); empty when the port
     // opened and the last reason no longer holds.
@@ -41,6 +45,7 @@ private:
     void opened(const Port_view& view, Port_news& news);
     void closed(const Port_view& view, Port_news& news);
     void answered(const Port_view& view, Port_news& news);
+    void follow_loss(const Port_view& view, Port_news& news);
     void follow_reason(const Port_view& view, Port_news& news);
 
     std::string name_;
@@ -51,6 +56,8 @@ private:
     // This open period began with a reopen; when it stays silent, its close is not told.
     bool reopened_ = false;
     bool last_close_told_ = false;
+    // The open port's loss has been told; the close that follows it needs no words of its own.
+    bool lost_ = false;
     // Reopens since the controller last answered.
     unsigned long reopens_ = 0;
     // The reason last told, in its two parts.

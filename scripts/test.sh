@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the whole suite plainly and under ASan+UBSan, the
-# serial and link tests under TSan, the Windows build's tests under Wine (scripts/test_windows.sh), then each
-# fuzz target for a bounded time (OVEX_FUZZ_SECONDS, 60 by default). Exits non-zero when anything fails.
+# Installs what is missing, builds, and runs every test: the whole suite plainly, the programs on a real
+# kernel serial driver in a QEMU guest (scripts/test_qemu.sh), the suite under ASan+UBSan, the serial and
+# link tests under TSan, the Windows build's tests under Wine (scripts/test_windows.sh), then each fuzz target
+# for a bounded time (OVEX_FUZZ_SECONDS, 60 by default). Exits non-zero when anything fails.
 #   --quick   the plain suite only
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,6 +12,8 @@ quick=0
 [ "${1:-}" = "--quick" ] && quick=1
 
 ovex_ensure_packages
+[ "$quick" -eq 1 ] || ovex_ensure_packages --no-install-recommends "${ovex_qemu_packages[@]}" ||
+    echo "(without them the real serial driver leg is left out)"
 
 echo "== format check"
 scripts/format.sh --check
@@ -20,6 +23,9 @@ ovex_build build
 ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 300
 
 if [ "$quick" -eq 0 ]; then
+    # ovex-flash and the windows on a real kernel serial driver, the adapter pulled out and put back.
+    scripts/test_qemu.sh build
+
     echo "== ASan + UBSan build and tests"
     ovex_build build-asan -DOVEX_SANITIZE=address -DOVEX_BUILD_BENCH=OFF
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

@@ -45,6 +45,9 @@ public:
     void open_port(std::uint32_t baud_rate);
     void close_port();
     bool is_open() const { return closed_ == 0; }
+    // Open, but its watcher has ended by itself: the device hung up or went away (an adapter pulled out).
+    // The port stays open in name until it is closed.
+    bool lost() const { return closed_ == 0 && watcher_.running.load() == 0; }
     bool has_selection() const { return selected_ >= 0; }
     bool list_built() const { return list_built_ == 1; }
 

@@ -10,6 +10,10 @@ ovex_packages=(
     fonts-wine fonts-liberation
 )
 
+# The guest with a real USB-serial driver, for scripts/test_qemu.sh: the emulator, Debian's kernel and its
+# modules, the guest's shell and the tools that pack it.
+ovex_qemu_packages=(qemu-system-x86 linux-image-amd64 busybox-static cpio kmod srecord binutils)
+
 # The Windows cross build, Wine and the installer builder (NSIS), for scripts/test_windows.sh.
 ovex_windows_packages=(g++-mingw-w64-x86-64-posix wine wine64 fonts-wine fonts-liberation unzip xvfb xauth nsis)
 

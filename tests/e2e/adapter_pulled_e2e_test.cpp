@@ -5,6 +5,7 @@
 #include "tests/e2e/program_on_com7.h"
 
 #include "signals/TconfEdit.h"
+#include "support/recording_notes.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,8 @@ protected:
     }
 
     Tick_trace trace{ticks};
+    // The program's own lines, once a test binds them.
+    Recording_notes notes;
 };
 
 // Pulled out briefly (plugged back before the keep-alive supervision has given up on the port) or for long
@@ -186,6 +189,37 @@ TEST_F(Adapter_pulled_recorded, AfterAFailedFirmwareWriteTheNextConnectionSendsN
         << testing::PrintToString(std::vector<std::string>(
                after.begin(), after.begin() + std::min<std::ptrdiff_t>(4, after.size())));
     EXPECT_EQ(controller_bytes(firmware_start, firmware.size()), written_before);
+}
+
+// The loss is told on the tick after the pull, in the session record, the status bar and the text pane, not
+// when the link gives up on the silence; the write that went on after the port came back says so in its line.
+TEST_F(Adapter_pulled, ALostPortIsToldAtOnceAndTheWriteThatWentOnSaysItWasReopened) {
+    globals->notes.bind(&notes);
+    const Bytes firmware = firmware_bytes(0x8000, 6);
+    start_write_and_wait_until(firmware, 0x1000);
+    pull_adapter_out();
+    const std::string lost = "COM7 lost: waiting for it to come back";
+    ASSERT_TRUE(tick_until(
+        [&] { return std::find(notes.records.begin(), notes.records.end(), lost) != notes.records.end(); },
+        3))
+        << testing::PrintToString(notes.records);
+    EXPECT_EQ(notes.notes, std::vector<std::string>{"COM7: lost, waiting for it to come back"});
+    EXPECT_EQ(form().port_message->text(), "COM7: lost, waiting for it to come back");
+    EXPECT_TRUE(form().port_message->isVisible());
+
+    plug_adapter_back();
+    ASSERT_TRUE(tick_until([&] { return !busy(); })) << "the transfer ends";
+    EXPECT_TRUE(box.shown.empty());
+    EXPECT_EQ(controller_bytes(firmware_start, firmware.size()), firmware);
+    EXPECT_FALSE(form().port_message->isVisible());
+    const auto write_line =
+        std::find_if(notes.records.begin(), notes.records.end(),
+                     [](const std::string& line) { return line.starts_with("Firmware write, "); });
+    ASSERT_NE(write_line, notes.records.end()) << testing::PrintToString(notes.records);
+    EXPECT_TRUE(write_line->find(": ok, ") != std::string::npos) << *write_line;
+    EXPECT_TRUE(write_line->ends_with(" s, port lost and reopened 1 time")) << *write_line;
+    EXPECT_NE(std::find(notes.records.begin(), notes.records.end(), "COM7 reopened"), notes.records.end())
+        << testing::PrintToString(notes.records);
 }
 
 // Plugged back while the outstanding block still waits out its time-outs: the link reopens, the block goes

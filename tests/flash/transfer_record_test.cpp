@@ -32,6 +32,11 @@ TEST(Transfer_record, EachLineNamesOperationFilePortRangeResultAndTime) {
     Transfer_outcome aborted = outcome(Operation::read, End::aborted, 0x5000, 0x9000);
     aborted.stopped_at = 0x6200;
     aborted.percent = 28;
+    Transfer_outcome reopened = outcome(Operation::write, End::completed, 0xA000, 0x2A2FF);
+    reopened.reconnects = 1;
+    Transfer_outcome lost = aborted;
+    lost.port_lost = true;
+    lost.reconnects = 2;
     Transfer_outcome cancelled_differing = differs;
     cancelled_differing.end = End::cancelled;
     cancelled_differing.stopped_at = 0xB000;
@@ -62,6 +67,14 @@ TEST(Transfer_record, EachLineNamesOperationFilePortRangeResultAndTime) {
          "Firmware verify, file fw.hex, port COM7, 0xA000-0x2A2FE: cancelled at 0xB000 (2 %), differs: 4 "
          "bytes "
          "in 3 blocks, first at 0xA100 (file 12, controller ED), 867 blocks, 17.3 s"},
+        // A write that went on after the port came back says so; one that ended with the port gone says that
+        // rather than blaming the controller.
+        {reopened, "Firmware", "fw.hex", "COM33",
+         "Firmware write, file fw.hex, port COM33, 0xA000-0x2A2FE: ok, 867 blocks, 17.3 s, port lost and "
+         "reopened 1 time"},
+        {lost, "Configuration", "", "COM33",
+         "Configuration read, port COM33, 0x5000-0x8FFF: aborted at 0x6200 (28 %), port lost, 867 blocks, "
+         "17.3 s, port lost and reopened 2 times"},
         {outcome(Operation::write, End::completed, 0x5000, 0x9000), "Configuration", "cfg.miv1", "",
          "Configuration write, file cfg.miv1, port none, 0x5000-0x8FFF: ok, 867 blocks, 17.3 s"},
     };

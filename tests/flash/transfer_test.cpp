@@ -67,9 +67,14 @@ public:
         const std::size_t copied = std::min<std::size_t>(count, frame.size() - offset);
         std::copy_n(frame.begin() + offset, copied, buffer);
     }
+    std::uint32_t port_opens() const override { return opens; }
+    bool port_lost() const override { return lost; }
 
     std::vector<Sent> sent;
     Bytes frame;
+    // The link's count of port opens; a test raises it as the link reopening the port.
+    std::uint32_t opens = 1;
+    bool lost = false;
 };
 
 class Recording_progress final : public Progress {
@@ -363,6 +368,56 @@ TEST_F(Transfer, ASilentControllerGetsTheBlockEveryHundredStepsAndTheFifthExpiry
                                        "not answer.\nThe controller acknowledged no block: nothing "
                                        "was written."});
     EXPECT_FALSE(progress.visible());
+}
+
+// The link reopening the port under a transfer (an adapter pulled out and back, a controller silent for a
+// while) is counted in the outcome; a port gone when the fifth time-out aborts is what the box blames.
+TEST_F(Transfer, ReopensUnderTheTransferAreCountedAndAPortGoneAtTheAbortIsNamed) {
+    const struct {
+        const char* name;
+        // Requests the controller ignores; while the first of each run waits out its time the link reopens
+        // the port.
+        std::vector<std::size_t> unanswered;
+        std::vector<std::size_t> reopened_at;
+        bool lost_at_end;
+        Transfer_outcome::End end;
+    } cases[] = {
+        {"back after a reopen", {10}, {10}, false, Transfer_outcome::End::completed},
+        {"reopened twice", {10, 20}, {10, 20}, false, Transfer_outcome::End::completed},
+        {"gone for good", {10, 11, 12, 13, 14}, {10}, true, Transfer_outcome::End::aborted},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        report = {};
+        box.details.clear();
+        link.sent.clear();
+        link.lost = false;
+        answered = 0;
+        const std::uint32_t opens_before = link.opens;
+        answers = [&](std::size_t request) {
+            const auto listed = [&](const std::vector<std::size_t>& list) {
+                return std::find(list.begin(), list.end(), request) != list.end();
+            };
+            const bool ignored = listed(c.unanswered);
+            if (listed(c.reopened_at))
+                ++link.opens;
+            link.lost = c.lost_at_end && ignored;
+            return !ignored;
+        };
+        transfer.mcu_write(T_segment(0x5000, 0x4000));
+        run();
+        ASSERT_EQ(report.outcomes.size(), 1u);
+        EXPECT_EQ(report.outcomes[0].end, c.end);
+        EXPECT_EQ(report.outcomes[0].reconnects, c.reopened_at.size());
+        EXPECT_EQ(report.outcomes[0].reconnects, link.opens - opens_before);
+        EXPECT_EQ(report.outcomes[0].port_lost, c.lost_at_end);
+        if (c.lost_at_end) {
+            ASSERT_EQ(box.details.size(), 1u);
+            EXPECT_TRUE(
+                box.details[0].starts_with("The write stopped at 0x00005900 (15 %): the port was lost."))
+                << box.details[0];
+        }
+    }
 }
 
 TEST_F(Transfer, TimeoutsAreCountedPerOperationNotPerBlock) {

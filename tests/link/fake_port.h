@@ -76,8 +76,10 @@ public:
             close_port();
         else
             open = !selected.empty() && present.count(selected) == 1 && !refuse_open;
+        gone = gone && !open;
     }
     bool is_open() const override { return open; }
+    bool lost() const override { return open && gone; }
     void close_port() override {
         calls.push_back("close");
         open = false;
@@ -108,6 +110,8 @@ public:
     bool built = false;
     bool open = false;
     bool refuse_open = false;
+    // The open port's device went away under it.
+    bool gone = false;
     mutable std::vector<std::string> calls;
 };
 

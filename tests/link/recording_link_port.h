@@ -54,6 +54,7 @@ public:
             on_open();
     }
     bool is_open() const override { return port_.is_open(); }
+    bool lost() const override { return port_.lost(); }
     void close_port() override {
         calls.push_back("close");
         port_.close_port();

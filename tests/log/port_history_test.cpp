@@ -16,6 +16,7 @@ struct Step {
     const char* name = "COM7";
     const char* error = "";
     const char* echo = "";
+    bool lost = false;
 };
 
 // A step of the link: the port open, the link meaning it open.
@@ -32,6 +33,11 @@ Step refused(const char* error, const char* name = "COM7") {
     return {false, false, false, name, error, ""};
 }
 
+// The open port's device hung up or went away; the link still holds it open until the silence closes it.
+Step lost(bool answering = true) {
+    return {true, true, answering, "COM7", "", "MIV", true};
+}
+
 class History : public testing::Test {
 protected:
     // Every record and reason the steps give, in order; a reason as "reason: ...".
@@ -45,6 +51,7 @@ protected:
             view.answering = step.answering;
             view.open_error = step.error;
             view.echo = step.echo;
+            view.lost = step.lost;
             Port_news news = history.follow(view);
             told.insert(told.end(), news.records.begin(), news.records.end());
             if (news.reason)
@@ -105,6 +112,37 @@ TEST_F(History, APortChosenInTheListClosesTheOldOneAndOpensTheNewOne) {
     const Step com7_chosen{false, true, false, "COM7", "", ""};
     EXPECT_EQ(follow({com7_chosen, closed_for_silence(), open()}),
               (std::vector<std::string>{"COM8 closed: COM7 chosen", "COM7 opened"}));
+}
+
+// An adapter pulled out is told on the tick it went, not when the link gives up on the silence a second and a
+// half later; the close that follows adds no wrong reason, and the port coming back is told as a reopen.
+TEST_F(History, ALostPortIsToldAtOnceAndItsReturnAsAReopen) {
+    follow({open(), open(true, "MIV")});
+    const char* missing = "No such file or directory";
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<std::string> told;
+    } cases[] = {
+        {"out for long",
+         {lost(), lost(), lost(false), closed_for_silence(), refused(missing), refused(missing), open(),
+          open(true, "MIV")},
+         {"COM7 lost: waiting for it to come back", "reason: COM7: lost, waiting for it to come back",
+          std::string("reason: COM7: ") + missing, "COM7 reopened",
+          "reason: ", "COM7: the controller answers: MIV"}},
+        {"bumped: back before the link closed it",
+         {lost(), closed_for_silence(), open(), open(true, "MIV")},
+         {"COM7 lost: waiting for it to come back", "reason: COM7: lost, waiting for it to come back",
+          "COM7 reopened", "reason: ", "COM7: the controller answers: MIV"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(follow(c.steps), c.told);
+    }
+    // Lost again after it came back: told again.
+    EXPECT_EQ(follow({lost()}),
+              (std::vector<std::string>{"COM7 lost: waiting for it to come back",
+                                        "reason: COM7: lost, waiting for it to come back"}));
 }
 
 // The link tries a refused port every tick; its reason is told when it changes, not every time.

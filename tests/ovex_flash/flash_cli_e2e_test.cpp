@@ -315,6 +315,20 @@ TEST_F(Flash_cli, ThePortComesFromTheTerminalsSettingsFileWhichStaysAsItWas) {
     EXPECT_FALSE(std::filesystem::exists(dir / "ovex-flash.INI"));
 }
 
+// Both signal blocks come within a few ticks of the controller's first answer. The second request used to go
+// out while the first was still being written; the port dropped it, and it went again only after its reply
+// time of 100 ticks.
+TEST_F(Flash_cli, SignalsAreReadInAFewTicksWithNoRequestLost) {
+    start_sim();
+    const Flash_run run = flash({"--port", "COM7", "--json", "signals"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::size_t ticks_at = run.out.find("\"ticks\":");
+    ASSERT_NE(ticks_at, std::string::npos) << run.out;
+    const long ticks = std::strtol(run.out.c_str() + ticks_at + 8, nullptr, 10);
+    EXPECT_LT(ticks, 60) << run.out;
+    EXPECT_NE(run.out.find("{\"number\":59,"), std::string::npos) << "block 2 is there: " << run.out;
+}
+
 // A depot loop over firmware files used to go on to the next file after Ctrl-C: the program's exit 130 told
 // the shell that it had dealt with the interrupt itself.
 TEST_F(Flash_cli, CtrlCInAShellLoopStopsTheLoop) {

@@ -5,10 +5,12 @@
 #include "tools/ovex_flash/Console.h"
 #include "tools/ovex_flash/Exit_code.h"
 #include "tools/ovex_flash/Interrupt.h"
+#include "tools/ovex_flash/Port_listing.h"
 #include "tools/ovex_flash/Settings_port.h"
 #include "tools/ovex_flash/Signal_table.h"
 
 #include "flash/Memory_windows.h"
+#include "flash/Transfer_record.h"
 #include "link/Protocol.h"
 #include "signals/File_names.h"
 
@@ -46,7 +48,9 @@ std::string seconds_text(std::chrono::steady_clock::duration elapsed) {
 Flash_command::Flash_command(const Flash_options& options, std::FILE* err, bool err_is_terminal)
     : options_(options), err_(err), err_is_terminal_(err_is_terminal),
       progress_(options.quiet ? nullptr : err, err_is_terminal, [] { return interrupt_requested(); }),
-      session_(progress_, options.protocol2, [] { return interrupt_requested(); }) {}
+      session_(progress_, options.protocol2, [] { return interrupt_requested(); }) {
+    session_.after_tick = [this] { follow_port(); };
+}
 
 int Flash_command::run() {
     json_.text("command", command_word(options_.command));
@@ -74,6 +78,29 @@ void Flash_command::tell(const std::string& message) {
     std::fflush(err_);
 }
 
+void Flash_command::follow_port() {
+    if (!watching_)
+        return;
+    const Port_look look{session_.port.lost(), session_.link.port_opens, session_.tally.received};
+    const Port_turn turn = port_watch_.follow(look);
+    if (turn == Port_turn::none)
+        return;
+    // A progress line being redrawn in place is left as it stands.
+    const std::string line_end = err_is_terminal_ && !options_.quiet && !running_.empty() ? "\n" : "";
+    if (turn == Port_turn::lost) {
+        const std::string where = running_.empty() ? std::string()
+                                                   : " at " + hex_address(progress_.stopped_at()) + " (" +
+                                                         std::to_string(progress_.percent_done()) + " %)";
+        write_text(err_, line_end);
+        tell((running_.empty() ? std::string() : running_ + ": ") + "the port " + port_ + " was lost" +
+             where + "; waiting for it to come back");
+        return;
+    }
+    write_text(err_, line_end);
+    tell(port_ + " reopened and the controller answers" +
+         (running_.empty() ? std::string() : ": the " + running_ + " goes on"));
+}
+
 int Flash_command::fail(int code, const std::string& result, const std::string& message) {
     tell(message);
     json_.text("message", message);
@@ -86,14 +113,18 @@ int Flash_command::finish(int code, const std::string& result) {
     json_.integer("bytes", static_cast<long long>(bytes_));
     json_.number("seconds", std::chrono::duration<double>(elapsed).count());
     json_.integer("ticks", static_cast<long long>(session_.ticks()));
+    if (watching_)
+        json_.integer("reconnects", port_watch_.reconnects());
     if (!passes_.empty())
         json_.raw("passes", "[" + passes_ + "]");
     json_.text("result", result);
     json_.integer("exit_code", code);
-    // The progress line has been redrawn in place; what it all came to is said once, on a line of its own.
-    if (err_is_terminal_ && !options_.quiet && !passes_done_.empty())
+    // The progress line has been redrawn in place; what it all came to is said once, on a line of its own,
+    // and always when the port was lost and reopened under it.
+    const std::string reopened = reconnect_text(watching_ ? port_watch_.reconnects() : 0);
+    if ((err_is_terminal_ || !reopened.empty()) && !options_.quiet && !passes_done_.empty())
         tell(passes_done_ + " " + options_.file + " on " + port_ + ": " + result + ", " +
-             seconds_text(elapsed));
+             seconds_text(elapsed) + reopened);
     return code;
 }
 
@@ -152,6 +183,8 @@ bool Flash_command::connect(int& code) {
     const std::string where = device.empty() || device == port_ ? port_ : port_ + " (" + device + ")";
     switch (session_.connect(port_)) {
     case Connect_result::connected:
+        port_watch_.start({session_.port.lost(), session_.link.port_opens, session_.tally.received});
+        watching_ = true;
         return true;
     case Connect_result::absent:
         code = fail(port_failed, "port-error", where + ": no such port is present");
@@ -183,6 +216,7 @@ std::optional<int> Flash_command::pass(Operation operation, const T_segment& win
     passes_done_ += (passes_done_.empty() ? "" : " and ") + label;
     const unsigned long ticks_before = session_.ticks();
     const auto started = std::chrono::steady_clock::now();
+    running_ = label;
     const Transfer_end end = session_.run(
         [&](Block_transfer& transfer) {
             if (operation == Operation::write)
@@ -193,6 +227,7 @@ std::optional<int> Flash_command::pass(Operation operation, const T_segment& win
                 transfer.mcu_read(window);
         },
         window, label);
+    running_.clear();
     blocks_ += progress_.blocks();
     Json_object pass;
     pass.text("operation", label);
@@ -293,20 +328,12 @@ int Flash_command::write_config() {
 int Flash_command::list_ports() {
     session_.port.clear_port_list();
     session_.port.build_port_list();
-    std::string json = "[";
-    for (const std::string& name : session_.port.port_names()) {
-        if (name.empty())
-            continue;
-        const std::string device = port_device_path(name);
-        // With --json the object stands alone on standard output, for a reader that parses it whole.
-        if (!options_.json)
-            listing_ += name + "\t" + device + "\n";
-        Json_object item;
-        item.text("name", name);
-        item.text("device", device);
-        json += (json.size() > 1 ? "," : "") + item.str();
-    }
-    json_.raw("ports", json + "]");
+    Port_listing listing;
+    session_.port.fill_list_control(listing);
+    // With --json the object stands alone on standard output, for a reader that parses it whole.
+    if (!options_.json)
+        listing_ = port_lines(listing.items, port_device_path);
+    json_.raw("ports", port_json(listing.items, port_device_path));
     return finish(done, "ok");
 }
 
@@ -329,15 +356,16 @@ int Flash_command::read_signals() {
             got[block - 1] = true;
         }
     };
-    for (int attempt = 0; attempt < signal_tries && !(got[0] && got[1]); ++attempt) {
-        for (const int block : {1, 2}) {
-            if (!got[block - 1])
-                session_.link.send_frame(read_command(block), nullptr, 0);
-        }
-        for (unsigned long waited = 0; waited < signal_reply_ticks && !(got[0] && got[1]); ++waited) {
-            if (interrupt_requested())
-                return fail(interrupted, "cancelled", "signals: cancelled");
-            session_.tick(take);
+    // One request at a time: the port takes one block while the last is still being written and drops the
+    // next, which would then wait out its reply time.
+    for (const int block : {1, 2}) {
+        for (int attempt = 0; attempt < signal_tries && !got[block - 1]; ++attempt) {
+            session_.link.send_frame(read_command(block), nullptr, 0);
+            for (unsigned long waited = 0; waited < signal_reply_ticks && !got[block - 1]; ++waited) {
+                if (interrupt_requested())
+                    return fail(interrupted, "cancelled", "signals: cancelled");
+                session_.tick(take);
+            }
         }
     }
     if (!(got[0] && got[1]))

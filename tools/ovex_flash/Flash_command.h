@@ -4,6 +4,7 @@
 #include "tools/ovex_flash/Flash_options.h"
 #include "tools/ovex_flash/Flash_session.h"
 #include "tools/ovex_flash/Json_summary.h"
+#include "tools/ovex_flash/Port_watch.h"
 
 #include <chrono>
 #include <cstdio>
@@ -48,6 +49,8 @@ private:
     int fail(int code, const std::string& result, const std::string& message);
     int finish(int code, const std::string& result);
     void tell(const std::string& message);
+    // After every tick once the controller has answered: tells at once of a port lost and of one back.
+    void follow_port();
 
     const Flash_options& options_;
     std::FILE* err_;
@@ -64,6 +67,10 @@ private:
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
     unsigned long blocks_ = 0;
     unsigned long long bytes_ = 0;
+    Port_watch port_watch_;
+    bool watching_ = false;
+    // The operation running now ("write"), empty between them.
+    std::string running_;
 };
 
 } // namespace ovex::flash_cli

@@ -53,6 +53,8 @@ void Flash_session::tick(const std::function<void()>& take) {
     // Looked at every tick: the link closes a port that stays silent, and then nothing shows how it ended.
     if (port.is_open() && port.watcher().running.load() == 0)
         watcher_ended_ = true;
+    if (after_tick)
+        after_tick();
 }
 
 bool Flash_session::port_lost() const {

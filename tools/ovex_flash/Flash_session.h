@@ -95,6 +95,8 @@ public:
     // its device is no longer there.
     bool port_lost() const;
     unsigned long ticks() const { return clock_.ticks(); }
+    // Called at the end of every tick, to follow the port.
+    std::function<void()> after_tick;
 
     serial port;
     Serial_link_port link_port{port};
