@@ -34,6 +34,8 @@ public:
     std::uint32_t blocks() const { return blocks_; }
     // The bar's position after the last block sent.
     std::uint32_t percent_done() const;
+    // The first address of the block in flight, for words said while the operation runs.
+    std::uint32_t position() const { return start_ + (total_ - remaining_); }
 
 private:
     void draw(bool final_line);

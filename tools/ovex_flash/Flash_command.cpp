@@ -89,7 +89,7 @@ void Flash_command::follow_port() {
     const std::string line_end = err_is_terminal_ && !options_.quiet && !running_.empty() ? "\n" : "";
     if (turn == Port_turn::lost) {
         const std::string where = running_.empty() ? std::string()
-                                                   : " at " + hex_address(progress_.stopped_at()) + " (" +
+                                                   : " at " + hex_address(progress_.position()) + " (" +
                                                          std::to_string(progress_.percent_done()) + " %)";
         write_text(err_, line_end);
         tell((running_.empty() ? std::string() : running_ + ": ") + "the port " + port_ + " was lost" +
