@@ -72,10 +72,10 @@ void TSDIAppForm::wr_firmware_btnClick() {
             break;
         case Window_load::unreadable:
             image_file_ = *file;
-            record_file("Firmware load", *file, false);
+            record_file(Visit_keeper::File_action::firmware_load, *file, false);
             break;
         case Window_load::no_data:
-            record_file("Firmware load", *file, false);
+            record_file(Visit_keeper::File_action::firmware_load, *file, false);
             tell_no_data("No firmware in ", *file, firmware_area,
                          "Nothing was written; the image holds what it held before.");
             break;
@@ -93,7 +93,7 @@ void TSDIAppForm::verifi_firmware_btnClick() {
         service_.clear();
         image_file_ = *file;
         if (!service_.load_file(path_of(*file), firmware_area))
-            record_file("Firmware load", *file, false);
+            record_file(Visit_keeper::File_action::firmware_load, *file, false);
         service_.mcu_verify(service_.firmware_window());
     }
     follow_transfer();

@@ -1,5 +1,6 @@
 #include "log/Visit_record.h"
 
+#include "flash/Memory_windows.h"
 #include "flash/Transfer_record.h"
 #include "link/Protocol.h"
 #include "signals/Signal_catalogue.h"
@@ -289,6 +290,13 @@ const Visit_controller* Visit_record::last_controller() const {
 
 bool transfer_succeeded(const Transfer_outcome& outcome) {
     return transfer_ok(outcome);
+}
+
+bool whole_configuration_read(const Transfer_outcome& outcome) {
+    return outcome.operation == Transfer_outcome::Operation::read && transfer_ok(outcome) &&
+           outcome.first == configuration_window.first_start() &&
+           outcome.last_end == configuration_window.first_start() + configuration_window.first_length() &&
+           outcome.bytes == configuration_window.first_length();
 }
 
 } // namespace ovex

@@ -163,6 +163,8 @@ std::string debug_command_name(std::uint8_t command, const std::uint8_t* data, s
 
 // A transfer that did all it was asked to and found no difference.
 bool transfer_succeeded(const Transfer_outcome& outcome);
+// A read of the whole configuration window that took every block.
+bool whole_configuration_read(const Transfer_outcome& outcome);
 
 // A failure worth a place among the report's errors: an error box, a port lost, a transfer or file that
 // failed, a backup not kept, a compare not made.
