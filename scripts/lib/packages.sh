@@ -8,6 +8,7 @@ ovex_packages=(
     clang-14 libclang-rt-14-dev
     qt6-base-dev libqcustomplot-dev qt6-qpa-plugins libgl-dev xvfb xauth openbox
     fonts-wine fonts-liberation
+    poppler-utils
 )
 
 # The Windows cross build, Wine and the installer builder (NSIS), for scripts/test_windows.sh.
