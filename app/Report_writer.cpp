@@ -28,7 +28,8 @@ std::string write_pdf(const QString& pdf_file, const std::string& html, const QS
     {
         QPdfWriter writer(&file);
         writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+        // The document's own 2 cm margin is the page's.
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
         writer.setResolution(pdf_resolution);
         writer.setTitle(title);
         writer.setCreator(QStringLiteral("OVEX terminal"));

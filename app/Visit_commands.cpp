@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QStringDecoder>
 
 namespace ovex {
 
@@ -45,6 +46,14 @@ QAction* menu_command(QObject* parent, const char* caption, const char* status) 
 
 bool run_report_modal(Report_dialog& dialog) {
     return dialog.exec() == QDialog::Accepted;
+}
+
+// The names typed for the report are kept as UTF-8, so that no code page takes a letter from them; a value
+// edited by hand in the system's code page is read as that.
+QString kept_text(const std::string& bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(QByteArray::fromStdString(bytes));
+    return utf8.hasError() ? QString::fromLocal8Bit(bytes) : text;
 }
 
 } // namespace
@@ -217,17 +226,16 @@ void Visit_commands::browse_report_file() {
 
 void Visit_commands::service_report() {
     Tini_file& ini = service_.ini;
-    ReportDialog->technician->setText(
-        QString::fromLocal8Bit(ini.ReadString(report_section, "technician", "")));
-    ReportDialog->site->setText(QString::fromLocal8Bit(ini.ReadString(report_section, "site", "")));
+    ReportDialog->technician->setText(kept_text(ini.ReadString(report_section, "technician", "")));
+    ReportDialog->site->setText(kept_text(ini.ReadString(report_section, "site", "")));
     ReportDialog->file->setText(QDir::toNativeSeparators(proposed_report_file()));
     if (!run_report_(*ReportDialog))
         return;
     const QString technician = ReportDialog->technician->text().trimmed();
     const QString site = ReportDialog->site->text().trimmed();
     // Kept for the next visit.
-    ini.WriteString(report_section, "technician", technician.toLocal8Bit().toStdString());
-    ini.WriteString(report_section, "site", site.toLocal8Bit().toStdString());
+    ini.WriteString(report_section, "technician", technician.toUtf8().toStdString());
+    ini.WriteString(report_section, "site", site.toUtf8().toStdString());
     const QString file = QDir::fromNativeSeparators(ReportDialog->file->text().trimmed());
     const std::string error =
         keeper_.write_report(file, technician.toUtf8().toStdString(), site.toUtf8().toStdString());

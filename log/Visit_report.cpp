@@ -462,6 +462,14 @@ public:
         }
         out_ += "</tr>\n";
     }
+    // A label and its value, the label's column narrower.
+    void labelled(std::string_view label, std::string_view value) {
+        out_ += "<tr><td width=\"28%\">";
+        text(label);
+        out_ += "</td><td>";
+        text(value);
+        out_ += "</td></tr>\n";
+    }
     void table_end() { out_ += "</table>\n"; }
     const std::string& str() const { return out_; }
 
@@ -701,8 +709,19 @@ Action_row action_row(const Visit_event& event, bool german_words) {
         event);
 }
 
-void still_forced_section(Html& html, const std::set<int>& forced, const Report_facts& facts,
-                          const Report_words& word) {
+// The value a signal was last forced to, as the record has it.
+std::string last_forced_value(const Visit_record& record, int signal) {
+    std::string value;
+    for (const Visit_entry& entry : record.entries()) {
+        if (const auto* force = std::get_if<Visit_force>(&entry.event);
+            force != nullptr && force->signal == signal)
+            value = force->value;
+    }
+    return value;
+}
+
+void still_forced_section(Html& html, const Visit_record& record, const std::set<int>& forced,
+                          const Report_facts& facts, const Report_words& word) {
     if (forced.empty())
         return;
     html.raw("<table width=\"100%\" cellpadding=\"6\" cellspacing=\"0\" border=\"2\" style=\"border-color: "
@@ -712,9 +731,9 @@ void still_forced_section(Html& html, const std::set<int>& forced, const Report_
     html.paragraph(word.still_forced_note);
     html.table_start({word.signal, word.name, word.value});
     for (const int signal : forced) {
-        std::string value;
+        std::string value = last_forced_value(record, signal);
         if (facts.now && signal >= 0 && signal < signal_count)
-            value = trimmed((*facts.now)[signal].value_text().value_or(""));
+            value = trimmed((*facts.now)[signal].value_text().value_or(value));
         html.row({std::to_string(signal), signal_name(signal, facts.german), value}, red);
     }
     html.table_end();
@@ -728,16 +747,16 @@ void visit_section(Html& html, const Visit_record& record, const Report_facts& f
     const Visit_port* port = record.last_port();
     const Visit_controller* controller = record.last_controller();
     const std::string none = word.none;
-    html.row({word.date, date_text(record.started(), word)});
-    html.row({word.start, moment_text(record.started(), word)});
-    html.row({word.end, moment_text(facts.made, word)});
-    html.row({word.program, "OVEX terminal " + facts.version});
-    html.row({word.port, port != nullptr ? port->port : none});
-    html.row({word.adapter, port != nullptr && !port->adapter.empty() ? port->adapter : none});
-    html.row({word.controller, controller != nullptr ? controller->identity : none});
-    html.row({word.scheme, controller != nullptr ? std::to_string(controller->scheme) : none});
-    html.row({word.technician, facts.technician.empty() ? none : facts.technician});
-    html.row({word.site, facts.site.empty() ? none : facts.site});
+    html.labelled(word.date, date_text(record.started(), word));
+    html.labelled(word.start, moment_text(record.started(), word));
+    html.labelled(word.end, moment_text(facts.made, word));
+    html.labelled(word.program, "OVEX terminal " + facts.version);
+    html.labelled(word.port, port != nullptr ? port->port : none);
+    html.labelled(word.adapter, port != nullptr && !port->adapter.empty() ? port->adapter : none);
+    html.labelled(word.controller, controller != nullptr ? controller->identity : none);
+    html.labelled(word.scheme, controller != nullptr ? std::to_string(controller->scheme) : none);
+    html.labelled(word.technician, facts.technician.empty() ? none : facts.technician);
+    html.labelled(word.site, facts.site.empty() ? none : facts.site);
     html.table_end();
 }
 
@@ -958,7 +977,7 @@ std::string report_html(const Visit_record& record, const Report_facts& facts) {
              "9pt;\">\n<h1 style=\"font-size: 17pt;\">");
     html.text(word.title);
     html.raw("</h1>\n");
-    still_forced_section(html, forced, facts, word);
+    still_forced_section(html, record, forced, facts, word);
     visit_section(html, record, facts, word);
     actions_section(html, record, facts, word);
     configuration_section(html, record, word);

@@ -16,7 +16,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,6 +41,11 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr Log_time morning{2026, 12, 16, 9, 5, 3, 42};
+
+// A name with letters no 8-bit code page has all of reaches the window whole, on Windows too.
+QString qt_path(const fs::path& path) {
+    return QString::fromStdU16String(path.u16string());
+}
 
 // The report as an XML reader sees it: a page that is not well-formed fails here, and so does any text the
 // report did not escape.
@@ -182,7 +189,7 @@ TEST(Visit_report, TheReportReadsBackWithEverySectionAndTheForcedSignalAtTheTop)
         EXPECT_EQ(report.sections, expected_sections(true));
         EXPECT_TRUE(report.text.startsWith(c.title)) << report.text.left(80).toStdString();
         EXPECT_EQ(report.heading_colours["still-forced"], "#c00000");
-        EXPECT_EQ(report.rows["still-forced"].mid(1), QStringList{QString("42 | ") + c.forced_name + " | "})
+        EXPECT_EQ(report.rows["still-forced"].mid(1), QStringList{QString("42 | ") + c.forced_name + " | ON"})
             << "the released signal 5 is not among them";
         EXPECT_TRUE(report.text.contains("Kotelna & <dvůr>"));
         EXPECT_TRUE(report.text.contains("MIV <&> 1.0"));
@@ -313,9 +320,11 @@ TEST_F(Visit, TheServiceReportIsWrittenAsPdfAndHtmlAndItsNamesAreKept) {
     form().wifi_key->setText(QStringLiteral("Tajne&Heslo9"));
     form().wifi_write_btn->click();
     form().visit().signal_forced(42, on_off(true, 1));
-    const fs::path folder = dir / "protokoly Příliš žluťoučký";
+    const fs::path folder = dir.path() / u8"protokoly Příliš žluťoučký";
     fs::create_directories(folder);
-    const QString pdf = QString::fromStdString((folder / "návštěva.pdf").string());
+    const fs::path pdf_path = folder / u8"návštěva.pdf";
+    const fs::path html_path = folder / u8"návštěva.html";
+    const QString pdf = qt_path(pdf_path);
     QString proposed;
     form().visit_commands().set_report_runner([&](Report_dialog& dialog) {
         proposed = dialog.file->text();
@@ -329,28 +338,28 @@ TEST_F(Visit, TheServiceReportIsWrittenAsPdfAndHtmlAndItsNamesAreKept) {
     EXPECT_TRUE(QFileInfo(proposed).fileName().startsWith("ovex-report-")) << proposed.toStdString();
     EXPECT_TRUE(proposed.endsWith("-no-port.pdf")) << proposed.toStdString();
 
-    const std::string pdf_bytes = read_file(folder / "návštěva.pdf");
+    const std::string pdf_bytes = read_file(pdf_path);
     EXPECT_TRUE(pdf_bytes.starts_with("%PDF-")) << pdf_bytes.substr(0, 16);
     EXPECT_NE(pdf_bytes.find("%%EOF"), std::string::npos) << "complete";
-    Parsed_report report = parse_report(read_file(folder / "návštěva.html"));
+    Parsed_report report = parse_report(read_file(html_path));
     ASSERT_TRUE(report.error.isEmpty()) << report.error.toStdString();
     EXPECT_EQ(report.language, "de") << "the window's language";
     EXPECT_EQ(report.sections, expected_sections(true));
     EXPECT_TRUE(report.rows["still-forced"].mid(1).join("").startsWith("42 | MISCHER HK 1 AUF/ZU"));
     EXPECT_TRUE(report.text.contains("Kotelna, Brno"));
     EXPECT_FALSE(report.text.contains("Tajne"));
-    EXPECT_EQ(notes.records.back(), "Service report written: " + pdf.toStdString());
+    EXPECT_EQ(notes.records.back(), "Service report written: " + QDir::toNativeSeparators(pdf).toStdString());
 
 #ifndef _WIN32
     // Rendered as a viewer shows it: text where it should be, and the red box at the top of the first page.
     const std::string text_file = (dir / "report.txt").string();
-    ASSERT_EQ(run_tool({"pdftotext", "-layout", (folder / "návštěva.pdf").string(), text_file}), 0);
+    ASSERT_EQ(run_tool({"pdftotext", "-layout", pdf_path.string(), text_file}), 0);
     const std::string text = read_file(text_file);
     EXPECT_NE(text.find("Servicebericht"), std::string::npos) << text.substr(0, 400);
     EXPECT_NE(text.find("Jiří Novák"), std::string::npos) << "Czech letters in the PDF's fonts";
     EXPECT_LT(text.find("Noch erzwungene Signale"), text.find("Besuch")) << text.substr(0, 400);
     ASSERT_EQ(run_tool({"pdftoppm", "-png", "-r", "100", "-f", "1", "-l", "1", "-singlefile",
-                        (folder / "návštěva.pdf").string(), (dir / "page").string()}),
+                        pdf_path.string(), (dir / "page").string()}),
               0);
     const QImage page(QString::fromStdString((dir / "page.png").string()));
     ASSERT_FALSE(page.isNull());
