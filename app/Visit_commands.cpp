@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QStringDecoder>
@@ -237,8 +238,11 @@ void Visit_commands::service_report() {
     ini.WriteString(report_section, "technician", technician.toUtf8().toStdString());
     ini.WriteString(report_section, "site", site.toUtf8().toStdString());
     const QString file = QDir::fromNativeSeparators(ReportDialog->file->text().trimmed());
+    // A long visit takes a moment to lay out as pages.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const std::string error =
         keeper_.write_report(file, technician.toUtf8().toStdString(), site.toUtf8().toStdString());
+    QGuiApplication::restoreOverrideCursor();
     if (!error.empty()) {
         box_.show(Message_kind::error, "The service report could not be written: " + error);
         return;

@@ -174,8 +174,9 @@ using Config_window = std::vector<std::uint8_t>;
 
 class Visit_record {
 public:
-    // Entries beyond this many are still logged but no longer kept; the report says how many went.
-    static constexpr std::size_t max_entries = 10000;
+    // Entries beyond this many are still logged but no longer kept; the report says how many went. A report
+    // of this many takes a few seconds to lay out; a visit by hand seldom has a few hundred.
+    static constexpr std::size_t max_entries = 2000;
 
     explicit Visit_record(const Log_time& started) : started_(started) {}
 
