@@ -64,15 +64,22 @@ void Program_windows::bind() {
     globals_.progress.bind(&progress_win);
     SDIAppForm.set_progress_window(&progress_win);
     globals_.counter.bind(&SDIAppForm.frame_counter());
-    globals_.box.bind(&tick_boxes);
+    globals_.box.bind(&recorded_boxes);
     SDIAppForm.set_tick_boxes(&tick_boxes);
     globals_.flash_transfer.set_observer(&SDIAppForm.transfer_observer());
     trend_win = make_trend_view(SDIAppForm.trend_store, globals_.service.ini, globals_.box);
     trend_win->set_port_source([this] { return globals_.link.port_name; });
     SDIAppForm.set_trend_view(trend_win.get());
+    OknoDebug.set_visit(&SDIAppForm.visit());
+    compare_read = std::make_unique<Compare_read>(globals_.flash_transfer, globals_.transfer_link,
+                                                  globals_.progress, globals_.box, &globals_.notes);
+    globals_.transfer.bind(compare_read.get());
+    SDIAppForm.visit_commands().set_reader(compare_read.get());
 }
 
 Program_windows::~Program_windows() {
+    globals_.transfer.bind(&globals_.flash_transfer);
+    OknoDebug.set_visit(nullptr);
     globals_.flash_transfer.set_observer(nullptr);
     globals_.counter.bind(nullptr);
     globals_.box.bind(nullptr);

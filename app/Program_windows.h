@@ -3,7 +3,9 @@
 #include "app/Global_objects.h"
 
 #include "app/About.h"
+#include "app/Compare_read.h"
 #include "app/Qt_message_box.h"
+#include "app/Recorded_boxes.h"
 #include "app/SDIMAIN.h"
 #include "app/Signal_service.h"
 #include "app/Tick_boxes.h"
@@ -41,6 +43,10 @@ public:
     Tprogress_win progress_win;
     TOknoDebug OknoDebug;
     std::unique_ptr<Trend_view> trend_win;
+    // Every box asked for is put on the visit's record, then shown after the tick.
+    Recorded_boxes recorded_boxes{tick_boxes, SDIAppForm.visit()};
+    // The block transfer the tick drives, beside which a compare reads the controller's configuration.
+    std::unique_ptr<Compare_read> compare_read;
 
 private:
     void bind();

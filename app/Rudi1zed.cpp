@@ -2,6 +2,8 @@
 
 #include "app/Link_tick.h"
 
+#include <algorithm>
+
 namespace ovex {
 
 namespace {
@@ -112,6 +114,14 @@ Window_load_result Rudi1zed::load_window(const std::filesystem::path& file_name,
 
 bool Rudi1zed::window_has_data(const T_segment& window) const {
     return ovex::window_has_data(flash_, window);
+}
+
+std::vector<std::uint8_t> Rudi1zed::image_window(const T_segment& window) const {
+    const std::uint64_t start = window.first_start();
+    const std::uint64_t end = std::min<std::uint64_t>(start + window.first_length(), T_flash::image_size);
+    if (start >= end)
+        return {};
+    return {flash_.at(window.first_start()), flash_.at(window.first_start()) + (end - start)};
 }
 
 T_segment Rudi1zed::firmware_window() const {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace ovex {
 
@@ -56,6 +57,8 @@ public:
     File_load load_cleared(const std::filesystem::path& file_name, const T_segment& window);
     Window_load_result load_window(const std::filesystem::path& file_name, const T_segment& window);
     bool window_has_data(const T_segment& window) const;
+    // A copy of the image's bytes in the window's first slot.
+    std::vector<std::uint8_t> image_window(const T_segment& window) const;
     T_segment firmware_window() const;
     // Transfers between the image and the controller; they run on the following ticks.
     void mcu_read(const T_segment& windows);

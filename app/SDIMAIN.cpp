@@ -99,6 +99,7 @@ TSDIAppForm::TSDIAppForm(Rudi1zed& service, Signal_service& signal_service, Mess
     build_dialogs();
     build_trend_commands();
     build_force_commands();
+    build_visit_commands();
     connect_handlers();
     set_up_service_commands();
     // Sized before it is placed: a window that its show sizes is then placed by its client area, which puts
@@ -350,7 +351,7 @@ void TSDIAppForm::config_cti_souborClick() {
         return;
     begin_command(nullptr);
     const Window_load result = service_.load_window(path_of(*file), configuration_window).result;
-    record_file("Configuration load", *file, result == Window_load::loaded);
+    record_file(Visit_keeper::File_action::configuration_load, *file, result == Window_load::loaded);
     if (result == Window_load::no_data) {
         tell_no_data("No configuration in ", *file, configuration_window,
                      "Nothing was loaded; the image holds what it held before.");
@@ -378,7 +379,7 @@ void TSDIAppForm::config_pis_souborClick() {
     begin_command(nullptr);
     // Saving used to fail without a word; the user has to know the file is not there.
     const bool saved = service_.save_file(path_of(*file), configuration_window);
-    record_file("Configuration save", *file, saved);
+    record_file(Visit_keeper::File_action::configuration_save, *file, saved);
     if (!saved)
         box_.show(Message_kind::error, "File write error occurred!");
 }

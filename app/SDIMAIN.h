@@ -6,6 +6,8 @@
 #include "app/Service_payloads.h"
 #include "app/Signal_service.h"
 #include "app/Tick_boxes.h"
+#include "app/Visit_commands.h"
+#include "app/Visit_keeper.h"
 #include "flash/Transfer_report.h"
 #include "link/Frame_counter.h"
 #include "log/Message_box.h"
@@ -71,10 +73,14 @@ public:
     using Dialog_runner = std::function<std::optional<QString>(QFileDialog&)>;
     void set_dialog_runner(Dialog_runner runner) { run_dialog_ = std::move(runner); }
     static std::optional<QString> run_modal(QFileDialog& dialog);
+    // A dialog of the window's additions, run as the window runs its own.
+    std::optional<QString> run_dialog(QFileDialog& dialog) { return run_dialog_(dialog); }
 
     // Where the window's own lines go: why the port does not open, and the session record of port and
     // transfers (SDIMAIN_record.cpp). Must outlive the window; null drops them.
     void set_notes(Program_notes* notes) { notes_ = notes; }
+
+    Program_notes* notes() const { return notes_; }
 
     // What "Open Logs Folder" does; the terminal window knows the folder.
     void set_logs_folder_command(std::function<void()> command) { open_logs_folder_ = std::move(command); }
@@ -208,6 +214,10 @@ public:
     static constexpr std::uint32_t release_wait_ticks = 300;
     // A transfer cancelled at close ends after the block in flight: within two reply times.
     static constexpr std::uint32_t transfer_stop_ticks = 210;
+    // Beside the described window: the visit on record, configuration backups and compares, and the service
+    // report (SDIMAIN_visit.cpp).
+    Visit_keeper& visit() { return *visit_; }
+    Visit_commands& visit_commands() { return *visit_commands_; }
 
     QMenuBar* MainMenu1;
     QAction* FileNew1;
@@ -263,7 +273,12 @@ private:
     void show_port_state();
     void record(const std::string& line);
     void record_transfer(const Transfer_outcome& outcome, const char* subject);
-    void record_file(const char* what, const QString& file, bool done);
+    void record_file(Visit_keeper::File_action what, const QString& file, bool done);
+
+    // The visit's commands and its record (SDIMAIN_visit.cpp).
+    void build_visit_commands();
+    std::unique_ptr<Visit_keeper> visit_;
+    std::unique_ptr<Visit_commands> visit_commands_;
 
     // Transfers between the image and the controller (SDIMAIN_transfer.cpp).
     void connect_transfer_handlers();

@@ -1,7 +1,6 @@
 // The main window's own lines: why the port does not open, in the status bar and the terminal window, and
-// the session record of the port and of every transfer and configuration file, for the log file.
+// the visit record's entries for the port and for every transfer and file (Visit_keeper).
 #include "app/SDIMAIN.h"
-#include "flash/Transfer_record.h"
 #include "signals/Qt_file_name.h"
 
 #include <QDir>
@@ -15,10 +14,6 @@ namespace {
 // Port names, the system's reasons and the controller's text come in the system's 8-bit encoding.
 std::string utf8_of_local(std::string_view text) {
     return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())).toUtf8().toStdString();
-}
-
-std::string utf8_file_name(const QString& file) {
-    return QDir::toNativeSeparators(file).toUtf8().toStdString();
 }
 
 } // namespace
@@ -40,9 +35,9 @@ void TSDIAppForm::build_port_message() {
 }
 
 void TSDIAppForm::follow_port() {
-    const Port_news news = port_history_.follow(service_.port_view());
-    for (const std::string& line : news.records)
-        record(utf8_of_local(line));
+    const Port_view view = service_.port_view();
+    const Port_news news = port_history_.follow(view);
+    visit_->follow_port(view, news);
     if (!news.reason)
         return;
     port_message->setText(QString::fromLocal8Bit(*news.reason));
@@ -60,14 +55,15 @@ void TSDIAppForm::record(const std::string& line) {
 // one leaves it as it was.
 void TSDIAppForm::record_transfer(const Transfer_outcome& outcome, const char* subject) {
     const bool read = outcome.operation == Transfer_outcome::Operation::read;
-    const std::string file = read ? std::string() : utf8_file_name(image_file_);
     if (read && outcome.end == Transfer_outcome::End::completed)
         image_file_.clear();
-    record(transfer_record(outcome, subject, file, utf8_of_local(service_.port_view().name)));
+    visit_->transfer_ended(outcome, subject, image_file_);
+    if (whole_configuration_read(outcome))
+        visit_->configuration_read_whole();
 }
 
-void TSDIAppForm::record_file(const char* what, const QString& file, bool done) {
-    record(std::string(what) + ", file " + utf8_file_name(file) + (done ? ": ok" : ": failed"));
+void TSDIAppForm::record_file(Visit_keeper::File_action what, const QString& file, bool done) {
+    visit_->file_done(what, file, done);
 }
 
 } // namespace ovex

@@ -61,16 +61,21 @@ void TSDIAppForm::wifi_write_btnClick() {
     const QByteArray ip = field_text(wifi_IP->text(), wifi_ip_field);
     const Wifi_payload payload = wifi_payload({view_of(security), view_of(ssid), view_of(key), view_of(ip)});
     service_.send(command::wifi, payload.data(), static_cast<std::uint32_t>(payload.size()));
+    // The network and its security type as sent; the key stays out of every record.
+    visit_->wifi_sent(QString::fromLocal8Bit(ssid), QString::fromLocal8Bit(security));
 }
 
 void TSDIAppForm::Button1Click() {
-    const Clock_payload payload = clock_payload(clock_());
+    const Local_time now = clock_();
+    const Clock_payload payload = clock_payload(now);
     service_.send(command::set_clock, payload.data(), static_cast<std::uint32_t>(payload.size()));
+    visit_->clock_sent(now);
 }
 
 void TSDIAppForm::send_sensor_detection(Sensor_target target) {
     const std::uint8_t byte = sensor_payload(target);
     service_.send(command::sensor_detection, &byte, 1);
+    visit_->sensor_detection_sent(target);
 }
 
 void TSDIAppForm::sensor_detectionClick() {
@@ -91,6 +96,7 @@ void TSDIAppForm::sensor_detection_extClick() {
 
 void TSDIAppForm::protokol2Click() {
     service_.set_protocol2(protokol2->isChecked());
+    visit_->protocol2_set(protokol2->isChecked());
 }
 
 } // namespace ovex

@@ -158,6 +158,7 @@ void TSDIAppForm::take_block() {
         reply_age_ = 0;
         last_reply_at_ = std::chrono::system_clock::now();
         signals_taken();
+        visit_->signals_taken();
     }
 }
 

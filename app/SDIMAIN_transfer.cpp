@@ -72,10 +72,10 @@ void TSDIAppForm::wr_firmware_btnClick() {
             service_.mcu_write(service_.firmware_window());
             break;
         case Window_load::unreadable:
-            record_file("Firmware load", *file, false);
+            record_file(Visit_keeper::File_action::firmware_load, *file, false);
             break;
         case Window_load::no_data:
-            record_file("Firmware load", *file, false);
+            record_file(Visit_keeper::File_action::firmware_load, *file, false);
             tell_no_data("No firmware in ", *file, firmware_area,
                          "Nothing was written; the image holds what it held before.");
             break;
@@ -96,7 +96,7 @@ void TSDIAppForm::verifi_firmware_btnClick() {
             running_transfer_ = Running_transfer::firmware_verify;
             service_.mcu_verify(service_.firmware_window());
         } else {
-            record_file("Firmware load", *file, false);
+            record_file(Visit_keeper::File_action::firmware_load, *file, false);
         }
     }
     follow_transfer();

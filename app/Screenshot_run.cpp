@@ -72,6 +72,8 @@ void Screenshot_run::finish(bool connected) {
             exit_code_ = 1;
         }
     }
+    if (finishing_ && !finishing_())
+        exit_code_ = 1;
     std::fflush(stdout);
     main_window_.close();
 }

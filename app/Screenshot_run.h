@@ -39,6 +39,8 @@ public:
     void set_ready(std::function<bool()> ready) { ready_ = std::move(ready); }
     // The pictures wait for the link unless told otherwise, as for a controller that has gone away.
     void set_link_needed(bool needed) { link_needed_ = needed; }
+    // Run once the pictures are saved, before the main window closes: the run's service report.
+    void set_finishing(std::function<bool()> finishing) { finishing_ = std::move(finishing); }
     int exit_code() const { return exit_code_; }
 
 private:
@@ -55,6 +57,7 @@ private:
     bool done_ = false;
     bool link_needed_ = true;
     std::function<bool()> ready_ = [] { return true; };
+    std::function<bool()> finishing_;
 };
 
 } // namespace ovex

@@ -1,5 +1,6 @@
 #include "app/debug.h"
 
+#include "app/Visit_keeper.h"
 #include "link/Protocol.h"
 
 #include <QPushButton>
@@ -69,6 +70,8 @@ void TOknoDebug::connect_handlers() {
 
 void TOknoDebug::send(std::uint8_t command, const std::uint8_t* data, std::uint32_t length) {
     service_.send(command, data, length);
+    if (visit_ != nullptr)
+        visit_->debug_sent(command, data, length);
 }
 
 // Words go out low byte first, as they lie in the controller's memory.

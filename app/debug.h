@@ -11,6 +11,8 @@ class QPushButton;
 
 namespace ovex {
 
+class Visit_keeper;
+
 // The debug window: a column of ten buttons, each sending one fixed frame to the controller in the link's
 // current framing. Nothing waits for an answer; answers show only in the terminal window. Closing it hides
 // it for the rest of the run.
@@ -23,6 +25,8 @@ public:
 
     // service must outlive the window.
     explicit TOknoDebug(Rudi1zed& service, QWidget* parent = nullptr);
+    // Where each command sent is recorded; null: nowhere. Must outlive the window or be replaced first.
+    void set_visit(Visit_keeper* visit) { visit_ = visit; }
 
     QPushButton* BT_ZdDeakDotaz;
     QPushButton* BT_ZdDeaktivovat;
@@ -59,6 +63,7 @@ private:
     void send_words(std::uint8_t command, const std::array<std::uint16_t, Words>& words);
 
     Rudi1zed& service_;
+    Visit_keeper* visit_ = nullptr;
 };
 
 } // namespace ovex

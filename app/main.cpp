@@ -10,9 +10,11 @@
 #include "app/System_end.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLocale>
 
+#include <cstdio>
 #include <memory>
 
 int main(int argc, char** argv) {
@@ -79,6 +81,17 @@ int main(int argc, char** argv) {
         screenshots = std::make_unique<ovex::Screenshot_run>(
             globals, folder, std::move(shots), windows.SDIAppForm,
             ovex::Screenshot_run::limit_from_environment() + trend_time);
+        // The run's service report beside the pictures, for those who cannot watch the screen.
+        screenshots->set_finishing([&windows, folder] {
+            const QString report = QDir(folder).filePath(QStringLiteral("report.pdf"));
+            const std::string error = windows.SDIAppForm.visit().write_report(report, {}, {});
+            if (!error.empty()) {
+                std::fprintf(stderr, "ovex-terminal: %s\n", error.c_str());
+                return false;
+            }
+            std::printf("report %s\n", qPrintable(report));
+            return true;
+        });
         const auto started = std::chrono::steady_clock::now();
         screenshots->set_ready([&windows, started, trend_time] {
             return windows.SDIAppForm.signal_display.has_both_blocks() &&

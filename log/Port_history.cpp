@@ -24,12 +24,12 @@ void Port_history::opened(const Port_view& view, Port_news& news) {
     reopened_ = reopen;
     if (!reopen) {
         reopens_ = 0;
-        news.records.push_back(name_ + " opened");
+        tell(news, Port_change::opened, name_ + " opened");
         return;
     }
     ++reopens_;
     if (last_close_told_)
-        news.records.push_back(name_ + " reopened");
+        tell(news, Port_change::reopened, name_ + " reopened");
 }
 
 void Port_history::closed(const Port_view& view, Port_news& news) {
@@ -43,13 +43,15 @@ void Port_history::closed(const Port_view& view, Port_news& news) {
     if (!closed_for_silence_) {
         last_close_told_ = true;
         const bool other = !view.name.empty() && view.name != name_;
-        news.records.push_back(name_ + " closed" + (other ? ": " + std::string(view.name) + " chosen" : ""));
+        tell(news, Port_change::closed,
+             name_ + " closed" + (other ? ": " + std::string(view.name) + " chosen" : ""));
         return;
     }
     last_close_told_ = answered_ || !reopened_;
     if (last_close_told_)
-        news.records.push_back(name_ + (answered_ ? " closed: the controller stopped answering"
-                                                  : " closed: the controller does not answer"));
+        tell(news, Port_change::lost,
+             name_ + (answered_ ? " closed: the controller stopped answering"
+                                : " closed: the controller does not answer"));
 }
 
 // Told at once, on the tick after the device went: the link itself learns it only from the controller's
@@ -58,7 +60,7 @@ void Port_history::follow_loss(const Port_view& view, Port_news& news) {
     if (!open_ || !view.lost || lost_)
         return;
     lost_ = true;
-    news.records.push_back(name_ + " lost: waiting for it to come back");
+    tell(news, Port_change::lost, name_ + " lost: waiting for it to come back");
 }
 
 void Port_history::answered(const Port_view& view, Port_news& news) {
@@ -69,7 +71,12 @@ void Port_history::answered(const Port_view& view, Port_news& news) {
     if (reopens_ > 1)
         line += " (after " + std::to_string(reopens_) + " reopens)";
     reopens_ = 0;
+    tell(news, Port_change::answering, std::move(line));
+}
+
+void Port_history::tell(Port_news& news, Port_change change, std::string line) {
     news.records.push_back(std::move(line));
+    news.changes.push_back(change);
 }
 
 void Port_history::follow_reason(const Port_view& view, Port_news& news) {

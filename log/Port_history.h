@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,11 +25,25 @@ struct Port_view {
     std::string_view echo;
 };
 
+// What a record line of the port tells, for those who keep it as data.
+enum class Port_change : std::uint8_t {
+    opened,
+    // Closed under the link: another port chosen.
+    closed,
+    // The device went away (an adapter pulled out), or the link closed the port because the controller
+    // fell silent.
+    lost,
+    reopened,
+    answering,
+};
+
 // What changed since the last tick, in words.
 struct Port_news {
     // Lines for the session record: the port opened, lost, closed and why, reopened, the controller
     // answering.
     std::vector<std::string> records;
+    // What each of those lines tells, in the same order.
+    std::vector<Port_change> changes;
     // The port's open-failure reason when it changed ("COM7: Permission denied: ..."); empty when the port
     // opened and the last reason no longer holds.
     std::optional<std::string> reason;
@@ -47,6 +62,7 @@ private:
     void answered(const Port_view& view, Port_news& news);
     void follow_loss(const Port_view& view, Port_news& news);
     void follow_reason(const Port_view& view, Port_news& news);
+    static void tell(Port_news& news, Port_change change, std::string line);
 
     std::string name_;
     bool open_ = false;

@@ -5,8 +5,9 @@
 # The simulated controller runs its small heating plant (--dynamics), so the signals move as in a boiler room.
 # With a display the windows stay open until the main window is closed. Without one the terminal runs on a
 # virtual display until the link is up and frames are traced, lets the trend window plot a few of the plant's
-# signals for OVEX_TREND_SECONDS (default 20), saves screenshots of its main, terminal and trend windows into
-# build/screenshots/ and ends; the exit code tells whether that worked.
+# signals for OVEX_TREND_SECONDS (default 20), saves screenshots of its main, terminal and trend windows and the
+# run's service report (report.pdf, report.html, its first page as report.png) into build/screenshots/ and
+# ends; the exit code tells whether that worked.
 #   OVEX_RUN_SECONDS   how long the headless run may take to connect (default 30)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -83,7 +84,8 @@ seconds=${OVEX_RUN_SECONDS:-30}
 trend_seconds=${OVEX_TREND_SECONDS:-20}
 # Boiler flow and return, zone 1 flow and its set point, outdoor; the burner and the zone 1 mixing servo.
 trend_signals=5,6,1,59,3,61,43,42
-rm -f "$shots"/main.png "$shots"/terminal.png "$shots"/trend.png "$shots"/stale.png "$shots"/stale-terminal.png
+rm -f "$shots"/main.png "$shots"/terminal.png "$shots"/trend.png "$shots"/stale.png "$shots"/stale-terminal.png \
+    "$shots"/report.pdf "$shots"/report.html "$shots"/report.png
 echo "== no display: running the terminal on a virtual display for at most $((seconds + trend_seconds)) s"
 status=0
 OVEX_SCREENSHOT_DIR=$shots OVEX_SCREENSHOT_SECONDS=$seconds QT_QPA_PLATFORM=xcb \
@@ -104,6 +106,13 @@ done
 echo "== the terminal connected to the simulated controller; frames it saw:"
 head -n 8 "$run_dir/miv-sim.log"
 echo "== screenshots: $shots/main.png $shots/terminal.png $shots/trend.png"
+# The report's first page as a picture, so that it can be looked at without a PDF viewer.
+if [ ! -s "$shots/report.pdf" ] || [ ! -s "$shots/report.html" ]; then
+    echo "No service report $shots/report.pdf and report.html" >&2
+    exit 1
+fi
+pdftoppm -png -r 80 -f 1 -l 1 -singlefile "$shots/report.pdf" "$shots/report"
+echo "== service report: $shots/report.pdf $shots/report.html, its first page $shots/report.png"
 
 # Once more with a controller whose line hangs up a few seconds in, as an adapter pulled out: the values left
 # on screen are marked as old and the status bar says why the port stays shut.

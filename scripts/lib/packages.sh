@@ -8,6 +8,7 @@ ovex_packages=(
     clang-14 libclang-rt-14-dev
     qt6-base-dev libqcustomplot-dev qt6-qpa-plugins libgl-dev xvfb xauth openbox
     fonts-wine fonts-liberation
+    poppler-utils
 )
 
 # The guest with a real USB-serial driver, for scripts/test_qemu.sh: the emulator, Debian's kernel and its

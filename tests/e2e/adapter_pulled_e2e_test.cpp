@@ -217,7 +217,7 @@ TEST_F(Adapter_pulled, ALostPortIsToldAtOnceAndTheWriteThatWentOnSaysItWasReopen
                      [](const std::string& line) { return line.starts_with("Firmware write, "); });
     ASSERT_NE(write_line, notes.records.end()) << testing::PrintToString(notes.records);
     EXPECT_TRUE(write_line->find(": ok, ") != std::string::npos) << *write_line;
-    EXPECT_TRUE(write_line->ends_with(" s, port lost and reopened 1 time")) << *write_line;
+    EXPECT_TRUE(write_line->find(" s, port lost and reopened 1 time;") != std::string::npos) << *write_line;
     EXPECT_NE(std::find(notes.records.begin(), notes.records.end(), "COM7 reopened"), notes.records.end())
         << testing::PrintToString(notes.records);
 }

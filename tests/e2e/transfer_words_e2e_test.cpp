@@ -3,6 +3,7 @@
 // the status-bar word at its end, and the word when signal data stops coming.
 #include "tests/e2e/program_on_com7.h"
 
+#include "flash/Sha256.h"
 #include "signals/TconfEdit.h"
 #include "support/recording_notes.h"
 #include "tests/link/link_fakes.h"
@@ -23,6 +24,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <filesystem>
 #include <utility>
 
 namespace ovex::test {
@@ -327,14 +329,21 @@ TEST_F(Transfer_words, NoPortNoWordOfMissingSignalData) {
 }
 
 // Every transfer and every configuration file leaves one line in the session record: what was done, the
-// file, the port, the range, the result and the time.
+// file, the port, the range, the result and the time, with the SHA-256 of the file or of the 16 KiB window;
+// a configuration read whole is kept as a backup beside the logs at once.
 TEST_F(Transfer_words, EveryTransferAndConfigurationFileLeavesOneLineInTheSessionRecord) {
     const Bytes firmware = firmware_bytes(0x1800, 7);
     write_firmware(firmware);
     const std::string firmware_name = QDir::toNativeSeparators(chosen_file).toStdString();
+    const std::optional<File_digest> firmware_digest = file_sha256(chosen_file.toStdString());
+    ASSERT_TRUE(firmware_digest);
+    const std::string firmware_sha = "; file " + std::to_string(firmware_digest->size) + " bytes, SHA-256 " +
+                                     sha256_text(firmware_digest->digest);
     run_command(form().verifi_firmware_btn);
     const Bytes configuration = firmware_bytes(0x4000, 3);
     std::copy(configuration.begin(), configuration.end(), engine.bootloader().memory().begin() + 0x5000);
+    const std::string window_sha =
+        "; window SHA-256 " + sha256_text(sha256(configuration.data(), configuration.size()));
     run_command(form().config_cti_miv);
     chosen_file = QString::fromStdString((dir / "Jiří.miv1").string());
     QTest::mouseClick(form().config_pis_soubor, Qt::LeftButton);
@@ -346,18 +355,30 @@ TEST_F(Transfer_words, EveryTransferAndConfigurationFileLeavesOneLineInTheSessio
     for (const std::string& line : notes.records)
         lines.push_back(
             QString::fromStdString(line)
-                .replace(QRegularExpression(QStringLiteral(", \\d+\\.\\d s$")), QStringLiteral(", <time>"))
+                .replace(QRegularExpression(QStringLiteral(", \\d+\\.\\d s(;|$)")),
+                         QStringLiteral(", <time>\\1"))
+                .replace(QRegularExpression(QStringLiteral("ovex-config-[0-9-]+-COM7-MIV-SIM_1\\.0")),
+                         QStringLiteral("ovex-config-<time>-COM7-MIV-SIM_1.0"))
                 .toStdString());
-    EXPECT_EQ(
-        lines,
-        (std::vector<std::string>{
-            "Firmware write, file " + firmware_name + ", port COM7, 0xA000-0xBAFE: ok, 27 blocks, <time>",
-            "Firmware verify, file " + firmware_name + ", port COM7, 0xA000-0xBAFE: ok, 27 blocks, <time>",
-            "Configuration read, port COM7, 0x5000-0x8FFF: ok, 64 blocks, <time>",
-            "Configuration save, file " + config_name + ": ok",
-            "Configuration load, file " + config_name + ": ok",
-            "Configuration write, file " + config_name + ", port COM7, 0x5000-0x8FFF: ok, 64 blocks, <time>",
-        }));
+    const std::string backups = (dir / "backups").string();
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "Firmware write, file " + firmware_name +
+                             ", port COM7, 0xA000-0xBAFE: ok, 27 blocks, <time>" + firmware_sha,
+                         "Firmware verify, file " + firmware_name +
+                             ", port COM7, 0xA000-0xBAFE: ok, 27 blocks, <time>" + firmware_sha,
+                         "Configuration read, port COM7, 0x5000-0x8FFF: ok, 64 blocks, <time>" + window_sha,
+                         "Configuration kept in " + backups + "/ovex-config-<time>-COM7-MIV-SIM_1.0.miv1",
+                         "Configuration save, file " + config_name + ": ok" + window_sha,
+                         "Configuration load, file " + config_name + ": ok" + window_sha,
+                         "Configuration write, file " + config_name +
+                             ", port COM7, 0x5000-0x8FFF: ok, 64 blocks, <time>" + window_sha,
+                     }));
+    // The backup holds what was read, as the saved file does: one read, one backup.
+    std::vector<std::filesystem::path> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "backups"))
+        kept.push_back(entry.path());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(read_file(kept.front()), read_file(dir / "Jiří.miv1"));
 }
 
 // Qt never runs a timer's handler again while it is inside it: a box opened in the tick used to stop every

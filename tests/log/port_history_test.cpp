@@ -53,7 +53,9 @@ protected:
             view.echo = step.echo;
             view.lost = step.lost;
             Port_news news = history.follow(view);
+            EXPECT_EQ(news.changes.size(), news.records.size()) << "one change for each line";
             told.insert(told.end(), news.records.begin(), news.records.end());
+            changes.insert(changes.end(), news.changes.begin(), news.changes.end());
             if (news.reason)
                 told.push_back("reason: " + *news.reason);
         }
@@ -61,6 +63,8 @@ protected:
     }
 
     Port_history history;
+    // What each line told, as the visit record keeps it.
+    std::vector<Port_change> changes;
 };
 
 TEST_F(History, AnOpenedPortAndItsControllerAreToldOnceAndQuietTicksTellNothing) {
@@ -98,6 +102,15 @@ TEST_F(History, APortWhoseControllerNeverAnswersIsToldOnceAndThenOnlyCounted) {
                                         "COM7 reopened"}));
     EXPECT_EQ(follow({open(true)}),
               (std::vector<std::string>{"COM7: the controller answers (after 3 reopens)"}));
+}
+
+// The record keeps what each line tells as data; a lost port is the link's close of a silent one.
+TEST_F(History, EachLineSaysWhatChanged) {
+    follow({open(), open(true, "MIV"), closed_for_silence(), open(), open(true, "MIV"),
+            Step{false, true, false, "COM8", "", ""}});
+    EXPECT_EQ(changes,
+              (std::vector<Port_change>{Port_change::opened, Port_change::answering, Port_change::lost,
+                                        Port_change::reopened, Port_change::answering, Port_change::closed}));
 }
 
 TEST_F(History, APortChosenInTheListClosesTheOldOneAndOpensTheNewOne) {

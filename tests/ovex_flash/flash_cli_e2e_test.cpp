@@ -308,7 +308,7 @@ TEST_F(Flash_cli, ThePortComesFromTheTerminalsSettingsFileWhichStaysAsItWas) {
     Flash_process process(program.string(), {"signals", "--csv"}, dir / "out.txt", dir / "err.txt", ports);
     ASSERT_EQ(process.exit_code(30s), 0) << read_file(dir / "err.txt");
     const std::string out = read_file(dir / "out.txt");
-    EXPECT_TRUE(out.starts_with("number,name,value,state\n")) << out;
+    EXPECT_TRUE(out.starts_with("number,name,value,state,forced\n")) << out;
     EXPECT_NE(out.find("\n0,TEPLOTA TUV,"), std::string::npos) << out;
     EXPECT_EQ(read_file(dir / "ovex-terminal.INI"), settings);
     EXPECT_EQ(std::filesystem::last_write_time(dir / "ovex-terminal.INI"), written);

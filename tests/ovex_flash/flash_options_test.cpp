@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <vector>
 
 namespace ovex::flash_cli {
@@ -127,15 +129,59 @@ TEST(Signal_table, RowsLeaveOutSpareSlotsAndCsvQuotesWhatNeedsIt) {
     EXPECT_EQ(rows[0].number, 0);
     EXPECT_EQ(rows[0].name, "TEPLOTA TUV");
     EXPECT_EQ(rows[0].value, "47.2");
-    EXPECT_EQ(rows[0].state, "Ok");
+    EXPECT_EQ(rows[0].state, "ok");
+    EXPECT_FALSE(rows[0].forced);
     EXPECT_EQ(rows[1].value, "") << "no reply for it";
     for (const Signal_row& row : rows)
         EXPECT_FALSE(is_spare_slot(signal_catalogue()[static_cast<std::size_t>(row.number)]));
 
-    const std::vector<Signal_row> odd{{7, "A, \"B\"", "1", "Ok"}};
-    EXPECT_EQ(signal_csv(odd), "number,name,value,state\n7,\"A, \"\"B\"\"\",1,Ok\n");
+    const std::vector<Signal_row> odd{{7, "A, \"B\"", "1", "ok", true}};
+    EXPECT_EQ(signal_csv(odd), "number,name,value,state,forced\n7,\"A, \"\"B\"\"\",1,ok,1\n");
     EXPECT_EQ(signal_json(odd),
-              "[{\"number\":7,\"name\":\"A, \\\"B\\\"\",\"value\":\"1\",\"state\":\"Ok\"}]");
+              "[{\"number\":7,\"name\":\"A, \\\"B\\\"\",\"value\":\"1\",\"state\":\"ok\",\"forced\":true}]");
+}
+
+// The state words follow --lang as the terminal's recordings do, and a signal the controller reports forced
+// says so in a column of its own, whatever its state.
+TEST(Signal_table, StateWordsFollowTheLanguageAndAForcedSignalIsFlagged) {
+    const auto record = [](std::uint8_t kind, std::uint8_t state, std::uint8_t force) {
+        T_signal made;
+        made.set_kind(kind);
+        made.set_state(state);
+        made.set_value(1);
+        made.set_force(force);
+        return made;
+    };
+    const struct {
+        T_signal record;
+        const char* czech;
+        const char* german;
+        bool forced;
+    } cases[] = {
+        {record(kind_onoff, state_ok, 0), "ok", "ok", false},
+        {record(kind_onoff, state_ok, 1), "ok", "ok", true},
+        {record(kind_tepl, state_nein, 0), "bez hodnoty", "kein Wert", false},
+        {record(kind_tepl, state_chyb, 1), "chyba", "Fehler", true},
+        {record(kind_tepl, state_nepr, 0), "nepřítomen", "nicht vorhanden", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.czech);
+        Signal_values values;
+        values[42] = c.record;
+        for (const bool german : {false, true}) {
+            const std::vector<Signal_row> rows = signal_rows(values, german);
+            const auto row =
+                std::find_if(rows.begin(), rows.end(), [](const Signal_row& r) { return r.number == 42; });
+            ASSERT_NE(row, rows.end());
+            EXPECT_EQ(row->state, german ? c.german : c.czech);
+            EXPECT_EQ(row->forced, c.forced);
+            const std::string table = signal_table({*row}, german);
+            const std::string word = german ? "erzwungen" : "vynucen";
+            EXPECT_EQ(table.find(word) != std::string::npos, c.forced) << table;
+            EXPECT_TRUE(table.starts_with("  #  name")) << table;
+            EXPECT_NE(table.find("  forced\n"), std::string::npos) << table;
+        }
+    }
 }
 
 TEST(Json_summary, StringsAreEscaped) {

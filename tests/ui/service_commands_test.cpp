@@ -268,6 +268,8 @@ QStringList lines_of(const QPlainTextEdit* pane) {
 struct Logged {
     QStringList frames;
     QStringList text;
+    // The program's own lines: the visit on record.
+    QStringList records;
 };
 
 Logged logged_lines(const std::string& file) {
@@ -279,6 +281,8 @@ Logged logged_lines(const std::string& file) {
         line = line.mid(prefix.size());
         if (line.startsWith(QStringLiteral("txt ")))
             logged.text << line.mid(4);
+        else if (line.startsWith(QStringLiteral("ovex ")))
+            logged.records << line.mid(5);
         else if (!line.startsWith(QStringLiteral("=== ")))
             logged.frames << line;
     }
@@ -345,6 +349,9 @@ TEST_P(Wifi_key_hidden,
     EXPECT_EQ(logged.frames, frames_logged);
     EXPECT_EQ(logged.text, texts_logged);
     EXPECT_TRUE(logged.frames.contains(QString::fromStdString(expected_line)));
+    // The record names the network and its security type, never the key.
+    EXPECT_EQ(logged.records.filter(QStringLiteral("Wi-Fi")),
+              QStringList{QStringLiteral("Wi-Fi settings sent: SSID home, security AUTO")});
     EXPECT_EQ(log_file.find(key_text), std::string::npos) << log_file;
     EXPECT_EQ(log_file.find(key_hex), std::string::npos) << log_file;
     const std::string settings = settings_file();

@@ -4,6 +4,7 @@
 // LANG=cs_CZ.UTF-8, which gives the process code page 1250. The program is taken as installed under Program
 // Files, so its settings and logs go to the user's own folder; every file the technician keeps is chosen
 // there. The controller is the native simulator on COM7.
+#include "app/Report_dialog.h"
 #include "app/Settings_location.h"
 #include "app/Trend_win.h"
 #include "signals/TconfEdit.h"
@@ -21,6 +22,7 @@
 #include <QDate>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
@@ -301,6 +303,40 @@ TEST_F(User_profile, AHexFileIsWrittenToTheController) {
     EXPECT_TRUE(box.shown.empty()) << "the controller holds the file: " << boxes();
     EXPECT_TRUE(form().transfer_message->text().startsWith("Firmware verified"))
         << qPrintable(form().transfer_message->text());
+}
+
+// A configuration read whole is kept in the user's own folder at once, and the service report goes, as a PDF
+// and an HTML page, to a folder named with the profile's letters.
+TEST_F(User_profile, TheBackupAndTheServiceReportAreWrittenInTheUsersFolders) {
+    ASSERT_TRUE(peer.started()) << peer.why();
+    start_program();
+    use_com7();
+    ASSERT_TRUE(tick_until([&] { return connected(); })) << qPrintable(form().stav_portu->text());
+    run_command(form().config_cti_miv);
+    EXPECT_TRUE(box.shown.empty()) << boxes();
+    std::vector<fs::path> kept;
+    for (const auto& entry : fs::directory_iterator(own_folder() / L"backups"))
+        kept.push_back(entry.path());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_TRUE(kept[0].filename().wstring().starts_with(L"ovex-config-")) << shown(kept[0]);
+    EXPECT_TRUE(read_wide(kept[0]).starts_with("S3")) << shown(kept[0]);
+
+    const fs::path reports = work / L"protokoly žluťoučký";
+    fs::create_directories(reports);
+    const fs::path pdf = reports / L"servis kůň.pdf";
+    const QString technician = QStringLiteral("Jiří Novák");
+    form().visit_commands().set_report_runner([&](Report_dialog& dialog) {
+        dialog.technician->setText(technician);
+        dialog.file->setText(qt(pdf));
+        return true;
+    });
+    form().visit_commands().ServiceReport1->trigger();
+    EXPECT_TRUE(box.shown.empty()) << boxes();
+    EXPECT_TRUE(read_wide(pdf).starts_with("%PDF-")) << shown(pdf);
+    const std::string html = read_wide(reports / L"servis kůň.html");
+    EXPECT_NE(html.find("<h2 id=\"configuration\""), std::string::npos) << html.substr(0, 200);
+    EXPECT_NE(html.find(technician.toStdString()), std::string::npos);
+    EXPECT_NE(html.find(shown(kept[0])), std::string::npos) << "the backup named in the report";
 }
 
 } // namespace

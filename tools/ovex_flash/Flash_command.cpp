@@ -376,7 +376,7 @@ int Flash_command::read_signals() {
     if (options_.json)
         json_.raw("signals", signal_json(rows));
     else
-        listing_ = options_.csv ? signal_csv(rows) : signal_table(rows);
+        listing_ = options_.csv ? signal_csv(rows) : signal_table(rows, options_.german);
     return finish(done, "ok");
 }
 

@@ -17,13 +17,18 @@ struct Signal_row {
     int number;
     std::string name;
     std::string value;
+    // In the language of the names ("ok", "chyba"; "ok", "Fehler"), as the terminal's recordings say it.
     std::string state;
+    // The controller reports the signal forced by the terminal.
+    bool forced = false;
 };
 
-// The rows in number order, spare slots left out. Names in German or Czech, without their trailing blanks.
+// The rows in number order, spare slots left out. Names and state words in German or Czech, names without
+// their trailing blanks.
 std::vector<Signal_row> signal_rows(const Signal_values& values, bool german);
 
-std::string signal_table(const std::vector<Signal_row>& rows);
+// A forced signal shows the word for it in its last column, in the language of the names.
+std::string signal_table(const std::vector<Signal_row>& rows, bool german);
 // A header line and one line per row; fields with a comma or a quote are quoted.
 std::string signal_csv(const std::vector<Signal_row>& rows);
 std::string signal_json(const std::vector<Signal_row>& rows);
