@@ -11,6 +11,7 @@ namespace ovex {
 
 void TSDIAppForm::build_visit_commands() {
     visit_ = std::make_unique<Visit_keeper>(service_, *this);
+    signal_display.set_force_listener([this](const Force_news& news) { visit_->force_confirmed(news); });
     visit_commands_ = std::make_unique<Visit_commands>(*this, service_, *visit_, box_);
     SignalsMenu->addSeparator();
     SignalsMenu->addAction(visit_commands_->CompareController1);

@@ -255,12 +255,22 @@ void Visit_keeper::compare_made(const Visit_compare& compare) {
     add(compare);
 }
 
-void Visit_keeper::signal_forced(int signal, const T_signal& record) {
-    add(Visit_force{signal, trimmed(record.value_text().value_or(""))});
-}
-
-void Visit_keeper::release_confirmed(int signal) {
-    add(Visit_release{signal});
+void Visit_keeper::force_confirmed(const Force_news& news) {
+    const std::string value = trimmed(news.record.value_text().value_or(""));
+    switch (news.what) {
+    case Force_news::What::forced:
+        add(Visit_force{news.signal, value, false});
+        break;
+    case Force_news::What::held_by_controller:
+        add(Visit_force{news.signal, value, true});
+        break;
+    case Force_news::What::released:
+        add(Visit_release{news.signal, false});
+        break;
+    case Force_news::What::dropped_by_controller:
+        add(Visit_release{news.signal, true});
+        break;
+    }
 }
 
 Report_facts Visit_keeper::report_facts(const std::string& technician, const std::string& site) const {
@@ -272,6 +282,8 @@ Report_facts Visit_keeper::report_facts(const std::string& technician, const std
     facts.made = log_time_now();
     if (form_.signal_display.has_both_blocks())
         facts.now = form_.signal_display.received();
+    for (const Forced_signal& forced : form_.signal_display.forced_signals())
+        facts.forced_now.push_back(forced.signal);
     return facts;
 }
 

@@ -8,6 +8,7 @@
 #include "log/Program_notes.h"
 #include "log/Visit_record.h"
 #include "log/Visit_report.h"
+#include "signals/Signal_forces.h"
 
 #include <QString>
 #include <QTimer>
@@ -64,10 +65,9 @@ public:
     void box_shown(Message_kind kind, const std::string& text, const std::string& detail);
     void compare_made(const Visit_compare& compare);
 
-    // A signal the technician forced, with its record as it goes to the controller; and a release once the
-    // controller no longer reports the signal forced.
-    void signal_forced(int signal, const T_signal& record);
-    void release_confirmed(int signal);
+    // What the controller's replies confirmed of the forces: a force with the technician's value, a release,
+    // a force it holds on its own and the end of such a force.
+    void force_confirmed(const Force_news& news);
 
     // The report as HTML, in the window's language.
     std::string report_html(const std::string& technician, const std::string& site) const;

@@ -157,9 +157,14 @@ std::string visit_line(const Visit_event& event) {
             },
             [](const Visit_configuration& entry) { return configuration_line(entry); },
             [](const Visit_firmware& entry) { return firmware_line(entry); },
-            [](const Visit_force& entry) { return signal_words(entry.signal) + " forced: " + entry.value; },
+            [](const Visit_force& entry) {
+                return signal_words(entry.signal) +
+                       (entry.found ? " found forced by the controller: " : " forced: ") + entry.value;
+            },
             [](const Visit_release& entry) {
-                return signal_words(entry.signal) + " released, confirmed by the controller";
+                return signal_words(entry.signal) + (entry.by_controller
+                                                         ? " no longer forced by the controller"
+                                                         : " released, confirmed by the controller");
             },
             [](const Visit_wifi& entry) {
                 return "Wi-Fi settings sent: SSID " + entry.ssid + ", security " + entry.security;

@@ -67,15 +67,19 @@ struct Visit_firmware {
     bool ok = false;
 };
 
-// A signal the technician forced, with the value as the row shows it.
+// A signal the technician forced, with the value as the row shows it; or one the controller was found
+// holding forced on its own (left from an earlier visit), with the controller's value.
 struct Visit_force {
     int signal = 0;
     std::string value;
+    bool found = false;
 };
 
-// A release the controller has confirmed: the signal no longer comes back forced.
+// A release the controller has confirmed: the signal no longer comes back forced. by_controller: a force
+// it held on its own that it no longer reports, with nothing written here.
 struct Visit_release {
     int signal = 0;
+    bool by_controller = false;
 };
 
 // The Wi-Fi settings sent: the network and its security type. The key is never kept.

@@ -86,6 +86,9 @@ struct Report_words {
     const char* force;
     const char* release;
     const char* release_result;
+    // A force the controller held on its own, and its end.
+    const char* found_forced;
+    const char* freed_by_controller;
     const char* wifi;
     const char* security;
     const char* clock;
@@ -193,6 +196,8 @@ constexpr Report_words czech{
     "Signál vynucen",
     "Vynucení uvolněno",
     "potvrzeno regulátorem",
+    "Signál nalezen vynucený regulátorem",
+    "Regulátor signál již nevynucuje",
     "Nastavení Wi-Fi odesláno",
     "zabezpečení",
     "Čas regulátoru nastaven",
@@ -299,6 +304,8 @@ constexpr Report_words german{
     "Signal erzwungen",
     "Erzwingen aufgehoben",
     "vom Regler bestätigt",
+    "Signal vom Regler erzwungen vorgefunden",
+    "Vom Regler nicht mehr erzwungen",
     "WLAN-Einstellungen gesendet",
     "Sicherheit",
     "Uhrzeit des Reglers gesetzt",
@@ -657,16 +664,16 @@ Action_row action_row(const Visit_event& event, bool german_words) {
             [&](const Visit_configuration& entry) { return configuration_row(entry, word); },
             [&](const Visit_firmware& entry) { return firmware_row(entry, word); },
             [&](const Visit_force& entry) {
-                return Action_row{word.force,
+                return Action_row{entry.found ? word.found_forced : word.force,
                                   std::to_string(entry.signal) + " " +
                                       signal_name(entry.signal, german_words) + " = " + entry.value,
                                   {}};
             },
             [&](const Visit_release& entry) {
-                return Action_row{word.release,
+                return Action_row{entry.by_controller ? word.freed_by_controller : word.release,
                                   std::to_string(entry.signal) + " " +
                                       signal_name(entry.signal, german_words),
-                                  word.release_result};
+                                  entry.by_controller ? "" : word.release_result};
             },
             [&](const Visit_wifi& entry) {
                 return Action_row{
@@ -956,6 +963,7 @@ void errors_section(Html& html, const Visit_record& record, const Report_facts& 
 
 std::set<int> report_still_forced(const Visit_record& record, const Report_facts& facts) {
     std::set<int> forced = record.still_forced();
+    forced.insert(facts.forced_now.begin(), facts.forced_now.end());
     if (facts.now) {
         for (int signal = 0; signal < signal_count; ++signal) {
             if ((*facts.now)[signal].force() != 0)

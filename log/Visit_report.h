@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace ovex {
 
@@ -21,6 +22,9 @@ struct Report_facts {
     Log_time made;
     // The signals as the window has them when the report is made; nothing before the first reply.
     std::optional<T_signaly> now;
+    // The signals the controller holds or may still hold forced when the report is made: forced here,
+    // found forced, or released and not yet confirmed.
+    std::vector<int> forced_now;
 };
 
 // The sections of the report, in the order they stand; each is the id of its heading. The first stands only

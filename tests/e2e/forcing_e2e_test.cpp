@@ -1,5 +1,6 @@
 #include "tests/e2e/program_on_com7.h"
 
+#include "app/Visit_keeper.h"
 #include "signals/TconfEdit.h"
 
 #include <QAction>
@@ -11,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
 #include <vector>
 
 namespace ovex::test {
@@ -203,6 +206,45 @@ TEST_F(Forcing_on_sim, release_all_frees_every_forced_signal_in_both_blocks) {
 }
 
 // With nothing forced, nothing is added to the window: no note, the command disabled, only reads.
+// The visit keeps each force, once the controller reports it with the technician's value, and each release
+// once the controller reports the signal free; a force found in the controller is kept as found, not as the
+// technician's; and a release not yet confirmed still counts as forced in the report.
+TEST_F(Forcing_on_sim, the_visit_keeps_each_force_and_release_as_the_controller_confirmed_it) {
+    left_forced(70, 185);
+    start_polling();
+    run_ticks(60);
+    force_switched(36);
+    run_ticks(60);
+    const auto lines = [&] {
+        std::vector<std::string> told;
+        for (const Visit_entry& entry : form().visit().record().entries()) {
+            const std::string line = visit_line(entry.event);
+            if (line.starts_with("Signal "))
+                told.push_back(line);
+        }
+        return told;
+    };
+    const std::string pump = "Signal 36 (RELÉ ČERPADLO KOTEL / RELAIS KESSEL PUMPE)";
+    const std::string zone = "Signal 70 (POŽADAVEK ZÓNA 1 / SOLL TEMPERATUR HK 1)";
+    EXPECT_EQ(lines(), (std::vector<std::string>{zone + " found forced by the controller: 18.5",
+                                                 pump + " forced: " + row_text(36).toStdString()}));
+    const auto still_forced_on_top = [&] {
+        return form().visit().report_html("", "").find("id=\"still-forced\"") != std::string::npos;
+    };
+    EXPECT_TRUE(still_forced_on_top());
+
+    QTest::mouseClick(row(36).force_box, Qt::LeftButton);
+    QTest::mouseClick(row(70).force_box, Qt::LeftButton);
+    ASSERT_TRUE(tick_until([&] { return !controller_forced(36) && !controller_forced(70); }, 120));
+    run_ticks(60);
+    const std::vector<std::string> told = lines();
+    ASSERT_EQ(told.size(), 4u) << testing::PrintToString(told);
+    const std::set<std::string> released(told.begin() + 2, told.end());
+    EXPECT_EQ(released, (std::set<std::string>{pump + " released, confirmed by the controller",
+                                               zone + " released, confirmed by the controller"}));
+    EXPECT_FALSE(still_forced_on_top());
+}
+
 TEST_F(Forcing_on_sim, with_nothing_forced_the_status_bar_says_nothing_and_only_reads_go_out) {
     start_polling();
     run_ticks(110);

@@ -319,7 +319,7 @@ TEST_F(Visit, TheServiceReportIsWrittenAsPdfAndHtmlAndItsNamesAreKept) {
     form().wifi_SSID->setText(QStringLiteral("Kotelna"));
     form().wifi_key->setText(QStringLiteral("Tajne&Heslo9"));
     form().wifi_write_btn->click();
-    form().visit().signal_forced(42, on_off(true, 1));
+    form().visit().force_confirmed(Force_news{Force_news::What::forced, 42, on_off(true, 1)});
     const fs::path folder = dir.path() / u8"protokoly Příliš žluťoučký";
     fs::create_directories(folder);
     const fs::path pdf_path = folder / u8"návštěva.pdf";
