@@ -71,6 +71,12 @@ QString fixed_one_decimal(float number) {
     return locale.toString(number, 'f', 1);
 }
 
+QString fixed_whole(float number) {
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(number, 'f', 0);
+}
+
 void paint(QWidget* control, QPalette::ColorRole role, const QColor& colour) {
     if (control->palette().color(role) == colour)
         return;
@@ -305,8 +311,10 @@ bool TconfEdit::nudge(const QKeyEvent& key) {
         const bool down = text == QLatin1String("s") || text == QLatin1String("a");
         if (up || down) {
             swallowed = true;
-            value = *number + (up ? nudge_step : -nudge_step);
-            value_edit->setText(fixed_one_decimal(*value));
+            // A valve holds whole numbers: a tenth would be cut off again and the nudge would do nothing.
+            const float step = whole_numbers() ? 1.0f : nudge_step;
+            value = *number + (up ? step : -step);
+            value_edit->setText(whole_numbers() ? fixed_whole(*value) : fixed_one_decimal(*value));
             take();
         }
     }

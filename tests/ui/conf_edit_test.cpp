@@ -205,6 +205,24 @@ TEST_F(Row, lower_case_w_q_s_a_nudge_the_value_and_take_it) {
     }
 }
 
+// A valve row stores whole numbers, so its nudge is one whole step; a tenth would be cut off again.
+TEST_F(Row, a_valve_row_nudges_by_one) {
+    const struct {
+        char key;
+        const char* text;
+        std::int16_t stored;
+    } cases[] = {{'w', "46", 46}, {'s', "44", 44}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        make_row(record_of(kind_vent, state_ok, 45));
+        edit().setFocus();
+        QTest::keyClick(&edit(), c.key);
+        EXPECT_EQ(edit().text(), c.text);
+        EXPECT_EQ(record.value(), c.stored);
+        EXPECT_EQ(entry_colour(&edit()), TconfEdit::window_colour());
+    }
+}
+
 TEST_F(Row, other_keys_and_texts_that_are_no_number_reach_the_edit) {
     const struct {
         int state;
