@@ -157,11 +157,13 @@ bool Tini_file::UpdateFile() {
         std::error_code ignored;
         std::filesystem::create_directories(path_.parent_path(), ignored);
     }
-    if (built && write_file_atomically(path_, content))
+    std::error_code reason;
+    if (built && write_file_atomically(path_, content, reason))
         return true;
     report("cannot write the settings file", path_);
-    Settings_write_failure failure{path_, {}};
-    if (built && write_to_fallback(content))
+    Settings_write_failure failure{path_, {}, reason};
+    std::error_code fallback_reason;
+    if (built && write_to_fallback(content, fallback_reason))
         failure.saved_to = path_;
     if (write_failure_report_)
         write_failure_report_(failure);
@@ -170,12 +172,12 @@ bool Tini_file::UpdateFile() {
 
 // The user's own file takes over: the next start finds the file beside the program unwritable and reads
 // this one.
-bool Tini_file::write_to_fallback(const std::string& content) {
+bool Tini_file::write_to_fallback(const std::string& content, std::error_code& reason) {
     if (fallback_.empty())
         return false;
     std::error_code ignored;
     std::filesystem::create_directories(fallback_.parent_path(), ignored);
-    if (!write_file_atomically(fallback_, content)) {
+    if (!write_file_atomically(fallback_, content, reason)) {
         report("cannot write the settings file", fallback_);
         return false;
     }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace ovex {
@@ -18,6 +19,8 @@ namespace ovex {
 struct Settings_write_failure {
     std::filesystem::path file;
     std::filesystem::path saved_to;
+    // Why the file could not be written, where the system said.
+    std::error_code reason;
 };
 
 // The settings store: the whole INI file in memory, read once at construction and written back once when the
@@ -74,7 +77,7 @@ public:
 private:
     struct Ini;
 
-    bool write_to_fallback(const std::string& content);
+    bool write_to_fallback(const std::string& content, std::error_code& reason);
 
     std::filesystem::path path_;
     std::filesystem::path fallback_;

@@ -14,7 +14,8 @@ std::string settings_failure_text(const Settings_write_failure& failure) {
 
 void tell_settings_failures(Tini_file& store, Message_box& box) {
     store.on_write_failure([&box](const Settings_write_failure& failure) {
-        box.show(Message_kind::error, settings_failure_text(failure));
+        box.show_with_detail(Message_kind::error, settings_failure_text(failure),
+                             failure.reason ? failure.reason.message() : std::string());
     });
 }
 

@@ -235,6 +235,30 @@ TEST_F(SettingsStore, AFileBesideTheProgramThatCannotBeWrittenGoesToTheUsersOwnF
               as_saved("[com]\ncom=COM7\n\n\n[main]\nnemecky=0\n\n\n[main_win]\nlevel=5\n"));
 }
 
+// A settings file the user made read-only (to keep a port fixed) is not replaced at the end, for root too;
+// the box says why.
+TEST_F(SettingsStore, AWriteProtectedFileIsNotReplacedAndTheBoxSaysWhy) {
+    const std::string kept = "[com]\ncom=COM3\n";
+    write_file(file, kept);
+    fs::permissions(file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    test::Recording_message_box box;
+    testing::internal::CaptureStderr();
+    {
+        Tini_file store(file);
+        tell_settings_failures(store, box);
+        EXPECT_EQ(store.ReadString("com", "com", ""), "COM3");
+        store.WriteString("com", "com", "COM9");
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(read_file(file), kept);
+    EXPECT_EQ(box.shown, (std::vector<test::Recording_message_box::Shown>{
+                             {Message_kind::error, "File write error occurred!\n\n" + file.string()}}));
+    EXPECT_EQ(box.details,
+              std::vector<std::string>{std::make_error_code(std::errc::permission_denied).message()});
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
 TEST_F(SettingsStore, WithNowhereToGoTheBoxNamesTheFileAlone) {
     test::Recording_message_box box;
     testing::internal::CaptureStderr();

@@ -225,6 +225,10 @@ TEST_F(Flash_cli, FilesThatCannotBeReadOrWrittenEndWithThree) {
     write_file(dir / "outside.hex", ":0400100001020304E2\n:00000001FF\n");
     // The third line's checksum is wrong.
     write_file(dir / "damaged.hex", ":04A000000102030452\n\n:04A010000102030443\n:00000001FF\n");
+    // Made read-only to keep it: refused before the controller is read, for root too.
+    write_file(dir / "kept.miv1", "kept");
+    std::filesystem::permissions(dir / "kept.miv1", std::filesystem::perms::owner_read);
+    std::filesystem::create_directory(dir / "folder.hex");
     start_sim();
     struct Case {
         std::vector<std::string> args;
@@ -237,7 +241,12 @@ TEST_F(Flash_cli, FilesThatCannotBeReadOrWrittenEndWithThree) {
         {{"verify", (dir / "missing.hex").string()}, "missing.hex: cannot be read: No such file"},
         {{"write-config", (dir / "garbage.hex").string()}, "garbage.hex: cannot be read"},
         {{"write", (dir / "outside.hex").string()}, "outside.hex: holds no data for 0x0000A000-0x0003FFFF"},
-        {{"read-config", (dir / "no-folder" / "out.miv1").string()}, "out.miv1: cannot be written"},
+        {{"read-config", (dir / "no-folder" / "out.miv1").string()},
+         "out.miv1: cannot be written: No such file or directory"},
+        {{"read-config", (dir / "kept.miv1").string()}, "kept.miv1: cannot be written: Permission denied"},
+        {{"read-config", (dir / "folder.hex").string()}, "folder.hex: is a folder, not a file"},
+        {{"write", (dir / "folder.hex").string()}, "folder.hex: is a folder, not a file"},
+        {{"write-config", (dir / "folder.hex").string()}, "folder.hex: is a folder, not a file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.said);
@@ -247,6 +256,7 @@ TEST_F(Flash_cli, FilesThatCannotBeReadOrWrittenEndWithThree) {
         EXPECT_EQ(run.code, 3);
         EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
     }
+    EXPECT_EQ(read_file(dir / "kept.miv1"), "kept");
     const Bytes memory = sim_memory();
     EXPECT_EQ(std::count(memory.begin(), memory.end(), 0xFF), static_cast<std::ptrdiff_t>(memory_size))
         << "nothing was written";

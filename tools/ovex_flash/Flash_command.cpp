@@ -11,10 +11,13 @@
 #include "flash/Memory_windows.h"
 #include "link/Protocol.h"
 #include "signals/File_names.h"
+#include "signals/Safe_file.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace ovex::flash_cli {
 
@@ -38,6 +41,13 @@ std::string why_unreadable(const std::filesystem::path& file, std::size_t failed
     std::fclose(in);
     const std::string where = failed_line > 0 ? "line " + std::to_string(failed_line) + ": " : std::string();
     return where + "not an Intel HEX or S-record line, or a damaged one";
+}
+
+// ": is a folder", ": cannot be written: Permission denied".
+std::string unwritable_text(const std::error_code& why) {
+    if (why == std::errc::is_a_directory)
+        return ": is a folder, not a file";
+    return ": cannot be written" + (why ? ": " + why.message() : std::string());
 }
 
 // "0x0000A000-0x0003FFFF"
@@ -123,6 +133,11 @@ void Flash_command::set_range(const T_segment& window) {
 // the window would write the controller's area erased.
 bool Flash_command::load(const T_segment& window, int& code) {
     json_.text("file", options_.file);
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path_of_utf8(options_.file), ignored)) {
+        code = fail(file_failed, "file-error", options_.file + ": is a folder, not a file");
+        return false;
+    }
     switch (load_window(session_.flash, path_of_utf8(options_.file), window)) {
     case Window_load::loaded:
         return true;
@@ -281,14 +296,19 @@ int Flash_command::read_config() {
     int code = done;
     json_.text("file", options_.file);
     set_range(configuration_window);
+    const std::filesystem::path file = path_of_utf8(options_.file);
+    // A target that will be refused is told before the controller is read for nothing.
+    if (const std::error_code refused = replace_refusal(file))
+        return fail(file_failed, "file-error", options_.file + unwritable_text(refused));
     if (!connect(code))
         return code;
     session_.flash.clear();
     if (const std::optional<int> failed = pass(Operation::read, configuration_window))
         return *failed;
     // Only a whole read is saved: an earlier file is never replaced by a part.
-    if (!session_.flash.save_file(path_of_utf8(options_.file), configuration_window))
-        return fail(file_failed, "file-error", options_.file + ": cannot be written");
+    std::error_code why;
+    if (!session_.flash.save_file(file, configuration_window, why))
+        return fail(file_failed, "file-error", options_.file + unwritable_text(why));
     return finish(done, "ok");
 }
 
