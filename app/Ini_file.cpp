@@ -1,6 +1,7 @@
 #include "app/Ini_file.h"
 
 #include "app/Ini_number.h"
+#include "app/Settings_text.h"
 #include "signals/File_names.h"
 #include "signals/Safe_file.h"
 
@@ -56,6 +57,20 @@ void keep_leading_signature(std::string& content) {
     content.swap(text);
 }
 
+Settings_read_problem read_problem_of(Settings_text_problem problem) {
+    switch (problem) {
+    case Settings_text_problem::not_text:
+        return Settings_read_problem::not_text;
+    case Settings_text_problem::damaged_encoding:
+        return Settings_read_problem::damaged_encoding;
+    case Settings_text_problem::foreign_characters:
+        return Settings_read_problem::foreign_characters;
+    case Settings_text_problem::none:
+        break;
+    }
+    return Settings_read_problem::cannot_open;
+}
+
 void report(const char* what, const std::filesystem::path& path) {
     std::fprintf(stderr, "OVEX terminal: %s %s\n", what, utf8_text(path).c_str());
 }
@@ -73,20 +88,30 @@ Tini_file::Tini_file(Settings_place place, Settings_access access)
     : path_(std::move(place.file)), fallback_(std::move(place.fallback)),
       log_folders_(std::move(place.log_folders)), beside_program_(place.beside_program),
       read_only_(access == Settings_access::read_only) {
+    Settings_read_problem problem = Settings_read_problem::cannot_open;
     try {
         auto ini = std::make_unique<Ini>();
         std::string defaults;
         // Defaults that cannot be read give none; the file itself is what must not be lost.
         if (!path_.empty() && !place.defaults.empty() &&
-            read_whole_file(place.defaults, defaults) == File_read::read)
-            ini->data.LoadData(defaults);
+            read_whole_file(place.defaults, defaults) == File_read::read) {
+            const Settings_text text = settings_text(defaults);
+            if (text.problem == Settings_text_problem::none)
+                ini->data.LoadData(text.bytes);
+        }
         std::string content;
         const File_read read = path_.empty() ? File_read::failed : read_whole_file(path_, content);
-        if (read != File_read::failed && ini->data.LoadData(content) >= 0)
+        const Settings_text text = read == File_read::failed ? Settings_text{} : settings_text(content);
+        if (read != File_read::failed)
+            problem = read_problem_of(text.problem);
+        if (read != File_read::failed && text.problem == Settings_text_problem::none &&
+            ini->data.LoadData(text.bytes) >= 0)
             ini_ = std::move(ini);
     } catch (...) {
         ini_.reset();
     }
+    if (!ini_ && !path_.empty())
+        read_failure_ = Settings_read_failure{path_, problem};
     if (!ini_ && !read_only_)
         report("cannot read the settings file, defaults used and nothing saved:", path_);
     level_ = ReadInteger("main_win", "level", 5);
