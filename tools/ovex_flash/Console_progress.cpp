@@ -27,6 +27,7 @@ void Console_progress::begin(std::string label, std::uint32_t start) {
     blocks_ = 0;
     sent_any_ = false;
     cancelled_ = false;
+    ended_unanswered_ = false;
     last_tenth_ = 0;
 }
 
@@ -44,6 +45,8 @@ void Console_progress::show(std::string_view, std::uint32_t total, bool visible)
 void Console_progress::finish(bool whole) {
     if (whole)
         remaining_ = 0;
+    // Cancel waits for the block in flight; an abort gave up on it.
+    ended_unanswered_ = !whole && !cancelled_ && sent_any_;
     draw(true);
 }
 

@@ -33,8 +33,9 @@ public:
     // Called at the first differing block of a verify, while its reply is still the link's current frame.
     std::function<void()> on_data_differs;
 
-    // Blocks sent in this operation, a block sent again counted once.
-    std::uint32_t blocks() const { return blocks_; }
+    // Blocks answered in this operation, a block sent again counted once: after an abort the block left
+    // unanswered is not among them.
+    std::uint32_t blocks() const { return ended_unanswered_ ? blocks_ - 1 : blocks_; }
     bool cancelled() const { return cancelled_; }
     // The first address not known to be done: the block left unanswered, or after Cancel the block that
     // would have gone next.
@@ -57,6 +58,7 @@ private:
     std::uint32_t blocks_ = 0;
     bool sent_any_ = false;
     bool cancelled_ = false;
+    bool ended_unanswered_ = false;
     std::uint32_t last_tenth_ = 0;
     std::size_t drawn_width_ = 0;
     Clock::time_point started_{};

@@ -43,6 +43,12 @@ std::string why_unreadable(const std::filesystem::path& file, std::size_t failed
     return where + "not an Intel HEX or S-record line, or a damaged one";
 }
 
+// " by SIGTERM": what cancelled the transfer when it was not Ctrl-C.
+std::string cause_text() {
+    const std::string cause = interrupt_cause();
+    return cause.empty() ? std::string() : " by " + cause;
+}
+
 // ": is a folder", ": cannot be written: Permission denied".
 std::string unwritable_text(const std::error_code& why) {
     if (why == std::errc::is_a_directory)
@@ -197,7 +203,8 @@ bool Flash_command::connect(int& code) {
                                                std::to_string(Flash_session::answer_ticks / 100) + " s");
         return false;
     case Connect_result::interrupted:
-        code = fail(interrupted, "cancelled", port_ + ": cancelled before the controller answered");
+        code = fail(interrupt_exit_code(), "cancelled",
+                    port_ + ": cancelled before the controller answered" + cause_text());
         return false;
     }
     return false;
@@ -257,7 +264,8 @@ std::optional<int> Flash_command::pass(Operation operation, const T_segment& win
     case Transfer_end::cancelled:
         bytes_ += stopped - window.first_start();
         json_.text("stopped_at", at);
-        return fail(interrupted, "cancelled", label + " cancelled at " + at + " (" + percent + " %)");
+        return fail(interrupt_exit_code(), "cancelled",
+                    label + " cancelled at " + at + " (" + percent + " %)" + cause_text());
     }
     return std::nullopt;
 }
@@ -370,7 +378,7 @@ int Flash_command::read_signals() {
         }
         for (unsigned long waited = 0; waited < signal_reply_ticks && !(got[0] && got[1]); ++waited) {
             if (interrupt_requested())
-                return fail(interrupted, "cancelled", "signals: cancelled");
+                return fail(interrupt_exit_code(), "cancelled", "signals: cancelled" + cause_text());
             session_.tick(take);
         }
     }
