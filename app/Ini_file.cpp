@@ -47,10 +47,12 @@ File_read read_whole_file(const std::filesystem::path& path, std::string& conten
     return failed ? File_read::failed : File_read::read;
 }
 
-// Loading drops a UTF-8 signature at the very start of the file. A text that starts with those bytes as part
-// of its first name gets a line end before it, so the name reads back as it was written.
+// Loading takes a UTF-8 signature or a UTF-16 byte-order mark at the very start of the file for what it is. A
+// text that starts with those bytes as part of its first name gets a line end before it, so the file reads
+// back as the plain text it was written as.
 void keep_leading_signature(std::string& content) {
-    if (!content.starts_with("\xEF\xBB\xBF"))
+    if (!content.starts_with("\xEF\xBB\xBF") && !content.starts_with("\xFF\xFE") &&
+        !content.starts_with("\xFE\xFF"))
         return;
     std::string text = SI_NEWLINE_A;
     text += content;

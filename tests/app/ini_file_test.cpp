@@ -127,16 +127,18 @@ TEST_F(SettingsStore, UntouchedSectionsKeysAndBytesRoundTrip) {
     EXPECT_EQ(read_file(file), original + as_saved("\n\n[com]\ncom=\xE8\xED\n"));
 }
 
-// A file that starts with the UTF-8 signature loses it on loading; a name that only begins with those bytes
-// must not lose them when it comes to stand first in the written file.
+// A file that starts with the UTF-8 signature or a UTF-16 byte-order mark is read as such; a name that only
+// begins with those bytes must not make its file read so when it comes to stand first in the written file.
 TEST_F(SettingsStore, SignatureBytesInAFirstNameSurviveTheWriteBack) {
-    const std::string first_name = "\xEF\xBB\xBF[com]";
-    write_file(file, "\n" + first_name + "=x\ncom=COM3\n");
-    for (int round = 0; round < 2; ++round) {
-        Tini_file store(file);
-        EXPECT_EQ(store.ReadString("", first_name, "absent"), "x") << round;
-        EXPECT_EQ(store.ReadString("", "com", "absent"), "COM3") << round;
-        EXPECT_EQ(store.ReadString("com", "com", "absent"), "absent") << round;
+    for (const std::string mark : {"\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"}) {
+        const std::string first_name = mark + "[com]";
+        write_file(file, "\n" + first_name + "=x\ncom=COM3\n");
+        for (int round = 0; round < 2; ++round) {
+            Tini_file store(file);
+            EXPECT_EQ(store.ReadString("", first_name, "absent"), "x") << round;
+            EXPECT_EQ(store.ReadString("", "com", "absent"), "COM3") << round;
+            EXPECT_EQ(store.ReadString("com", "com", "absent"), "absent") << round;
+        }
     }
 }
 
