@@ -590,12 +590,13 @@ TEST_F(Log_file_window, ControllerTextCanNeverStartALineOfItsOwn) {
         std::string text; // as the controller's code page has it
         QString shown;
     };
+    const QByteArray czech = QStringLiteral("Příliš žluťoučký kůň, Grüße").toLocal8Bit();
     std::vector<Case> cases{
         {"\r\n2030-01-01 00:00:00.000 COM7 ovex Firmware write ...: ok",
          QStringLiteral("\\r\\n2030-01-01 00:00:00.000 COM7 ovex Firmware write ...: ok")},
         {"\x1B[2J\x1B]0;owned\x07 \x0B\x0C", QStringLiteral("\\x1B[2J\\x1B]0;owned\\x07 \\x0B\\x0C")},
-        {QStringLiteral("Příliš žluťoučký kůň, Grüße").toLocal8Bit().toStdString(),
-         QStringLiteral("Příliš žluťoučký kůň, Grüße")},
+        // Letters as the code page holds them (Windows-1252 lacks some of the Czech ones).
+        {czech.toStdString(), QString::fromLocal8Bit(czech)},
     };
     // Where the code page is UTF-8, the separators a text box also breaks lines at.
     if (QString::fromLocal8Bit("\xE2\x80\xA8") == QString(QChar(0x2028)))
