@@ -21,10 +21,9 @@ public:
     static constexpr std::uint32_t size = 1024;
     // The longest frame the link takes.
     static constexpr std::uint32_t longest_frame = 300;
-    // Room a full ring waits for before it takes bytes again: all but what is left of one longest frame.
-    // While it waits the reader still has more unread bytes than any frame is long, so a frame it waits for
-    // is whole in the ring; and the piece that then comes holds whole frames, few of them cut where the
-    // pieces meet.
+    // Room a full ring waits for before it takes bytes again. Until then the reader always has a longest
+    // frame's worth of unread bytes or more, so a frame it waits for is whole in the ring; the piece that
+    // then comes, most of the ring, holds whole frames, few of them cut where the pieces meet.
     static constexpr std::uint32_t refill_room = size - longest_frame;
 
     // Writer side. A full ring (1023 unread bytes) drops the new byte rather than wrap over unread ones;
