@@ -1,6 +1,7 @@
 #include "app/Ini_file.h"
 
 #include "app/Ini_number.h"
+#include "app/Settings_text.h"
 #include "signals/File_names.h"
 #include "signals/Safe_file.h"
 
@@ -46,14 +47,30 @@ File_read read_whole_file(const std::filesystem::path& path, std::string& conten
     return failed ? File_read::failed : File_read::read;
 }
 
-// Loading drops a UTF-8 signature at the very start of the file. A text that starts with those bytes as part
-// of its first name gets a line end before it, so the name reads back as it was written.
+// Loading takes a UTF-8 signature or a UTF-16 byte-order mark at the very start of the file for what it is. A
+// text that starts with those bytes as part of its first name gets a line end before it, so the file reads
+// back as the plain text it was written as.
 void keep_leading_signature(std::string& content) {
-    if (!content.starts_with("\xEF\xBB\xBF"))
+    if (!content.starts_with("\xEF\xBB\xBF") && !content.starts_with("\xFF\xFE") &&
+        !content.starts_with("\xFE\xFF"))
         return;
     std::string text = SI_NEWLINE_A;
     text += content;
     content.swap(text);
+}
+
+Settings_read_problem read_problem_of(Settings_text_problem problem) {
+    switch (problem) {
+    case Settings_text_problem::not_text:
+        return Settings_read_problem::not_text;
+    case Settings_text_problem::damaged_encoding:
+        return Settings_read_problem::damaged_encoding;
+    case Settings_text_problem::foreign_characters:
+        return Settings_read_problem::foreign_characters;
+    case Settings_text_problem::none:
+        break;
+    }
+    return Settings_read_problem::cannot_open;
 }
 
 void report(const char* what, const std::filesystem::path& path) {
@@ -73,20 +90,30 @@ Tini_file::Tini_file(Settings_place place, Settings_access access)
     : path_(std::move(place.file)), fallback_(std::move(place.fallback)),
       log_folders_(std::move(place.log_folders)), beside_program_(place.beside_program),
       read_only_(access == Settings_access::read_only) {
+    Settings_read_problem problem = Settings_read_problem::cannot_open;
     try {
         auto ini = std::make_unique<Ini>();
         std::string defaults;
         // Defaults that cannot be read give none; the file itself is what must not be lost.
         if (!path_.empty() && !place.defaults.empty() &&
-            read_whole_file(place.defaults, defaults) == File_read::read)
-            ini->data.LoadData(defaults);
+            read_whole_file(place.defaults, defaults) == File_read::read) {
+            const Settings_text text = settings_text(defaults);
+            if (text.problem == Settings_text_problem::none)
+                ini->data.LoadData(text.bytes);
+        }
         std::string content;
         const File_read read = path_.empty() ? File_read::failed : read_whole_file(path_, content);
-        if (read != File_read::failed && ini->data.LoadData(content) >= 0)
+        const Settings_text text = read == File_read::failed ? Settings_text{} : settings_text(content);
+        if (read != File_read::failed)
+            problem = read_problem_of(text.problem);
+        if (read != File_read::failed && text.problem == Settings_text_problem::none &&
+            ini->data.LoadData(text.bytes) >= 0)
             ini_ = std::move(ini);
     } catch (...) {
         ini_.reset();
     }
+    if (!ini_ && !path_.empty())
+        read_failure_ = Settings_read_failure{path_, problem};
     if (!ini_ && !read_only_)
         report("cannot read the settings file, defaults used and nothing saved:", path_);
     level_ = ReadInteger("main_win", "level", 5);
@@ -161,11 +188,13 @@ bool Tini_file::UpdateFile() {
         std::error_code ignored;
         std::filesystem::create_directories(path_.parent_path(), ignored);
     }
-    if (built && write_file_atomically(path_, content))
+    std::error_code reason;
+    if (built && write_file_atomically(path_, content, reason))
         return true;
     report("cannot write the settings file", path_);
-    Settings_write_failure failure{path_, {}};
-    if (built && write_to_fallback(content))
+    Settings_write_failure failure{path_, {}, reason};
+    std::error_code fallback_reason;
+    if (built && write_to_fallback(content, fallback_reason))
         failure.saved_to = path_;
     if (write_failure_report_)
         write_failure_report_(failure);
@@ -174,12 +203,12 @@ bool Tini_file::UpdateFile() {
 
 // The user's own file takes over: the next start finds the file beside the program unwritable and reads
 // this one.
-bool Tini_file::write_to_fallback(const std::string& content) {
+bool Tini_file::write_to_fallback(const std::string& content, std::error_code& reason) {
     if (fallback_.empty())
         return false;
     std::error_code ignored;
     std::filesystem::create_directories(fallback_.parent_path(), ignored);
-    if (!write_file_atomically(fallback_, content)) {
+    if (!write_file_atomically(fallback_, content, reason)) {
         report("cannot write the settings file", fallback_);
         return false;
     }

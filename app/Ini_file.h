@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace ovex {
@@ -18,16 +20,34 @@ namespace ovex {
 struct Settings_write_failure {
     std::filesystem::path file;
     std::filesystem::path saved_to;
+    // Why the file could not be written, where the system said.
+    std::error_code reason;
+};
+
+// Why the settings file was not read. The store then gives the defaults and never writes the file.
+enum class Settings_read_problem {
+    cannot_open,
+    // See Settings_text_problem.
+    not_text,
+    damaged_encoding,
+    foreign_characters,
+};
+
+struct Settings_read_failure {
+    std::filesystem::path file;
+    Settings_read_problem problem = Settings_read_problem::cannot_open;
+    bool operator==(const Settings_read_failure&) const = default;
 };
 
 // The settings store: the whole INI file in memory, read once at construction and written back once when the
 // store ends. Section and key names match without regard to letter case; values are the file's bytes, in the
 // system's code page, untouched.
 //
-// A missing file gives an empty store that is created at the end. A file that exists but cannot be read
-// leaves the store without its contents: every read gives the caller's default, writes are dropped, and
-// nothing is written back, so a file we could not read is never overwritten. Defaults (an unwritable file
-// beside the program) are read first, and the file's own values replace theirs.
+// A missing file gives an empty store that is created at the end. A file in UTF-16 with its byte-order mark
+// or in UTF-8 with its signature is read in the system's code page, as the store writes it. A file that
+// exists but cannot be read so leaves the store without its contents: every read gives the caller's default,
+// writes are dropped, and nothing is written back, so a file we could not read is never overwritten.
+// Defaults (an unwritable file beside the program) are read first, and the file's own values replace theirs.
 class Tini_file : public Link_settings, public Log_settings {
 public:
     // The program's settings file as the settings rule finds it (find_settings).
@@ -69,6 +89,8 @@ public:
     // main_win/level as read at start (default 5); nothing changes it.
     std::int32_t level() const { return level_; }
     bool loaded() const { return ini_ != nullptr; }
+    // Why the file was not read, when it was not; told once by the program's box.
+    const std::optional<Settings_read_failure>& read_failure() const { return read_failure_; }
     const std::filesystem::path& path() const { return path_; }
     // The file lies beside the program, or where the caller put it; false for the user's own file.
     bool beside_program() const { return beside_program_; }
@@ -77,7 +99,7 @@ public:
 private:
     struct Ini;
 
-    bool write_to_fallback(const std::string& content);
+    bool write_to_fallback(const std::string& content, std::error_code& reason);
 
     std::filesystem::path path_;
     std::filesystem::path fallback_;
@@ -85,6 +107,7 @@ private:
     bool beside_program_ = false;
     bool read_only_ = false;
     std::unique_ptr<Ini> ini_;
+    std::optional<Settings_read_failure> read_failure_;
     std::int32_t level_ = 5;
     Write_failure_report write_failure_report_;
 };

@@ -92,8 +92,9 @@ File_load Rudi1zed::load_file(const std::filesystem::path& file_name, const T_se
     return flash_.load_file(file_name, windows);
 }
 
-bool Rudi1zed::save_file(const std::filesystem::path& file_name, const T_segment& windows) const {
-    return flash_.save_file(file_name, windows);
+bool Rudi1zed::save_file(const std::filesystem::path& file_name, const T_segment& windows,
+                         std::error_code& error) const {
+    return flash_.save_file(file_name, windows, error);
 }
 
 std::uint32_t Rudi1zed::used_end(std::uint32_t minimum) const {

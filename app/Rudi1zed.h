@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace ovex {
@@ -50,7 +51,9 @@ public:
 
     // The memory image.
     File_load load_file(const std::filesystem::path& file_name, const T_segment& windows);
-    bool save_file(const std::filesystem::path& file_name, const T_segment& windows) const;
+    // Why it failed in error.
+    bool save_file(const std::filesystem::path& file_name, const T_segment& windows,
+                   std::error_code& error) const;
     std::uint32_t used_end(std::uint32_t minimum) const;
     void clear();
     // The rules the window shares with ovex-flash (flash/Memory_windows.h).

@@ -378,10 +378,11 @@ void TSDIAppForm::config_pis_souborClick() {
         return;
     begin_command(nullptr);
     // Saving used to fail without a word; the user has to know the file is not there.
-    const bool saved = service_.save_file(path_of(*file), configuration_window);
+    std::error_code why;
+    const bool saved = service_.save_file(path_of(*file), configuration_window, why);
     record_file(Visit_keeper::File_action::configuration_save, *file, saved);
     if (!saved)
-        box_.show(Message_kind::error, "File write error occurred!");
+        box_.show_with_detail(Message_kind::error, "File write error occurred!", why ? why.message() : "");
 }
 
 void TSDIAppForm::nemecke_textyClick() {

@@ -11,8 +11,13 @@ namespace ovex {
 // it could not save, the file, and where the settings went instead.
 std::string settings_failure_text(const Settings_write_failure& failure);
 
-// Every write failure of store is shown in box, which must outlive store: on Linux started from a desktop
-// entry and on Windows alike, nobody reads standard error.
+// What the program says when its settings file could not be read as it writes it: the file, why, and that it
+// is left as it is.
+std::string settings_read_failure_text(const Settings_read_failure& failure);
+
+// A settings file that could not be read is told in box at once, and every write failure of store is shown
+// in box, with the system's reason beneath, which must outlive store:
+// on Linux started from a desktop entry and on Windows alike, nobody reads standard error.
 void tell_settings_failures(Tini_file& store, Message_box& box);
 
 } // namespace ovex

@@ -1,5 +1,6 @@
 #include "app/Settings_location.h"
 #include "app/program_path.h"
+#include "signals/Safe_file.h"
 
 #include <cstdlib>
 #include <unistd.h>
@@ -56,8 +57,10 @@ Settings_environment system_settings_environment() {
     return environment;
 }
 
+// By the rule the settings are written by: a file nobody may write is refused to root too.
 bool file_writable(const fs::path& path) {
-    return ::access(path.c_str(), W_OK) == 0;
+    std::error_code error;
+    return fs::exists(path, error) && !replace_refusal(path);
 }
 
 bool same_name(const fs::path& a, const fs::path& b) {

@@ -139,6 +139,12 @@ File_load T_flash::load_file(const std::filesystem::path& file_name, const T_seg
 }
 
 bool T_flash::save_file(const std::filesystem::path& file_name, const T_segment& windows) const {
+    std::error_code ignored;
+    return save_file(file_name, windows, ignored);
+}
+
+bool T_flash::save_file(const std::filesystem::path& file_name, const T_segment& windows,
+                        std::error_code& error) const {
     std::string content;
     T_segment rest = windows;
     while (rest.any()) {
@@ -146,8 +152,10 @@ bool T_flash::save_file(const std::filesystem::path& file_name, const T_segment&
         const std::uint64_t end = address + rest.first_length();
         rest.drop_first();
         // The image ends here; a window beyond it has nothing to write.
-        if (end > image_size)
+        if (end > image_size) {
+            error = std::make_error_code(std::errc::invalid_argument);
             return false;
+        }
         while (address < end) {
             const auto n = static_cast<std::uint32_t>(line_length(address, end));
             const auto a = static_cast<std::uint32_t>(address);
@@ -156,7 +164,7 @@ bool T_flash::save_file(const std::filesystem::path& file_name, const T_segment&
             address += n;
         }
     }
-    return write_file_atomically(file_name, content);
+    return write_file_atomically(file_name, content, error);
 }
 
 } // namespace ovex

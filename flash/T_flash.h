@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <string_view>
+#include <system_error>
 
 namespace ovex {
 
@@ -40,8 +41,10 @@ public:
     // result; lines read before stay in the image.
     File_load load_file(const std::filesystem::path& file_name, const T_segment& windows);
     // Writes the windows as S3 lines. False, leaving any earlier file as it was, when the file cannot be
-    // written or a window reaches past the image.
+    // written (why in error: a file the user may not write is refused) or a window reaches past the image.
     bool save_file(const std::filesystem::path& file_name, const T_segment& windows) const;
+    bool save_file(const std::filesystem::path& file_name, const T_segment& windows,
+                   std::error_code& error) const;
 
     T_srec_line srec;
     T_ihex_line ihex;

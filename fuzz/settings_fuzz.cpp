@@ -1,5 +1,6 @@
-// Any settings file through the store: loading it must not fail, and what the store writes back must read
-// back with the same values for every key the program uses.
+// Any settings file through the store: one the store reads as text (plain, or UTF-16 or UTF-8 with its mark)
+// must load, and what the store writes back must read back with the same values for every key the program
+// uses; one it cannot read must be left byte for byte as it was.
 
 #include "app/Ini_file.h"
 
@@ -57,6 +58,17 @@ std::string settings_path() {
     return std::string(folder) + "/OVEX.INI";
 }
 
+std::string read_whole(const std::string& path) {
+    std::string content;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        fail("cannot read the settings file");
+    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file))
+        content += static_cast<char>(c);
+    std::fclose(file);
+    return content;
+}
+
 void write_whole(const std::string& path, const std::uint8_t* bytes, std::size_t size) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr || std::fwrite(bytes, 1, size, file) != size || std::fclose(file) != 0)
@@ -69,16 +81,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
     static const std::string path = settings_path();
     write_whole(path, input, size);
     Values before;
+    bool loaded = false;
     {
         ovex::Tini_file store(path);
-        if (!store.loaded())
-            fail("a readable settings file was not loaded");
-        before = values_of(store);
-        // The level goes back as the number it was read as, even when the file wrote it otherwise.
-        before.text[0] = std::to_string(store.level());
-        before.number[0] = store.level();
-        if (!store.UpdateFile())
-            fail("the store could not write its file back");
+        loaded = store.loaded();
+        if (!loaded) {
+            if (!store.read_failure())
+                fail("a settings file was not loaded, and the store does not say why");
+            if (store.UpdateFile())
+                fail("a settings file that was not read was written");
+        } else {
+            before = values_of(store);
+            // The level goes back as the number it was read as, even when the file wrote it otherwise.
+            before.text[0] = std::to_string(store.level());
+            before.number[0] = store.level();
+            if (!store.UpdateFile())
+                fail("the store could not write its file back");
+        }
+    }
+    if (!loaded) {
+        if (read_whole(path) != std::string(reinterpret_cast<const char*>(input), size))
+            fail("a settings file that was not read was changed");
+        return 0;
     }
     ovex::Tini_file again(path);
     if (!again.loaded() || values_of(again) != before)

@@ -86,6 +86,8 @@ public:
 
 private:
     void hunt(std::uint32_t count);
+    void skip_to_candidate(std::uint32_t count);
+    bool header_candidate(std::uint32_t at, std::uint32_t count) const;
     void check(std::uint32_t count);
     void show_frames_seen();
     std::uint16_t received_checksum() const;

@@ -35,14 +35,38 @@ void komunikace::hunt(std::uint32_t count) {
     if (count < frame::min_length)
         return;
     if (port_.rx_peek(0) != frame::header1 || port_.rx_peek(1) != frame::header2) {
-        port_.rx_discard(1);
+        skip_to_candidate(count);
         return;
     }
     rx_length = peek_length();
     if (rx_length > frame::max_received_length || rx_length < frame::min_length)
-        port_.rx_discard(1);
+        skip_to_candidate(count);
     else
         rx_state = rx_length_known;
+}
+
+// Drops, in one step, every byte before the next place a frame may start: a header whose length is
+// acceptable, or one whose bytes have not all come yet. Dropping one byte a tick would leave a controller
+// that sends faster than that with a ring full of bytes the hunt never reaches.
+void komunikace::skip_to_candidate(std::uint32_t count) {
+    std::uint32_t at = 1;
+    while (at < count && !header_candidate(at, count))
+        ++at;
+    port_.rx_discard(at);
+}
+
+bool komunikace::header_candidate(std::uint32_t at, std::uint32_t count) const {
+    if (port_.rx_peek(at) != frame::header1)
+        return false;
+    if (at + 1 >= count)
+        return true;
+    if (port_.rx_peek(at + 1) != frame::header2)
+        return false;
+    if (at + frame::length_offset + 1 >= count)
+        return true;
+    const std::uint32_t length = static_cast<std::uint32_t>(port_.rx_peek(at + frame::length_offset) << 8) |
+                                 port_.rx_peek(at + frame::length_offset + 1);
+    return length >= frame::min_length && length <= frame::max_received_length;
 }
 
 void komunikace::check(std::uint32_t count) {
@@ -52,8 +76,8 @@ void komunikace::check(std::uint32_t count) {
     if (computed_checksum() == received_checksum()) {
         take_valid_frame();
     } else {
-        // The rest of the damaged frame may hold the next header.
-        port_.rx_discard(1);
+        // The first header byte goes; the rest of the damaged frame may hold the next header.
+        skip_to_candidate(count);
         rx_state = rx_hunting;
     }
 }

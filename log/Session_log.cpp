@@ -1,5 +1,6 @@
 #include "log/Session_log.h"
 
+#include "log/Shown_text.h"
 #include "signals/File_names.h"
 
 #include <cerrno>
@@ -168,9 +169,11 @@ bool Session_log::fail(const std::string& what, int error_number) {
     return false;
 }
 
-void Session_log::add(const Log_time& now, std::string_view tag, std::string_view text) {
+// Every line is one line of the file, starting with its stamp, whatever the text holds.
+void Session_log::add(const Log_time& now, std::string_view tag, std::string_view raw_text) {
     if (full_)
         return;
+    const std::string text = escaped_utf8_controls(raw_text);
     const std::string stamp = log_stamp(now);
     const std::size_t length =
         stamp.size() + 1 + label_.size() + 1 + (tag.empty() ? 0 : tag.size() + 1) + text.size() + 1;

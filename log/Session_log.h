@@ -61,8 +61,8 @@ public:
     bool start(const Log_time& now, std::string_view port);
     // Writes the stop line and closes the file; false when that last write failed.
     bool stop(const Log_time& now);
-    // One pane line. A new day or another port continues in that file. False when the log has stopped
-    // because a file could not be opened or written.
+    // One pane line (UTF-8), its control characters escaped. A new day or another port continues in that
+    // file. False when the log has stopped because a file could not be opened or written.
     bool write(const Log_time& now, std::string_view port, Log_pane pane, std::string_view line);
     // Hands the gathered lines to the system. False when that failed, and the log has stopped.
     bool flush();

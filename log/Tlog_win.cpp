@@ -2,6 +2,7 @@
 
 #include "log/File_dialog_run.h"
 #include "log/Quiet_scroll_bar.h"
+#include "log/Shown_text.h"
 #include "signals/File_names.h"
 #include "signals/Messages.h"
 #include "signals/Qt_file_name.h"
@@ -44,10 +45,17 @@ QString catalogue_text(std::uint16_t index) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// Text from the controller is ANSI and ends at its first zero, as it did in the line buffer.
+// Text from the controller is ANSI and ends at its first zero, as it did in the line buffer. What the code
+// page makes of it may still hold controls or line separators (a UTF-8 or Latin-1 locale): they show
+// escaped, as the trace escapes the bytes.
 QString pane_text(std::string_view bytes) {
     bytes = bytes.substr(0, bytes.find('\0'));
-    return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    const QString text = QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    const bool plain = std::none_of(text.begin(), text.end(), [](QChar c) {
+        return c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line ||
+               c.category() == QChar::Separator_Paragraph;
+    });
+    return plain ? text : QString::fromStdString(escaped_utf8_controls(text.toStdString()));
 }
 
 QPlainTextEdit* make_pane(QWidget* parent, const char* name, const QRect& place) {

@@ -3,6 +3,7 @@
 #include "link/Frame_format.h"
 #include "link/Protocol.h"
 #include "link/Wifi_layout.h"
+#include "log/Shown_text.h"
 
 #include <algorithm>
 
@@ -58,6 +59,7 @@ class Line {
 public:
     Line() { text_.reserve(max_trace_line); }
     void append(std::string_view part) { text_.append(part.substr(0, max_trace_line - text_.size())); }
+    void append_escaped(std::string_view part) { append_escaped_controls(text_, part, max_trace_line); }
     std::string take() { return std::move(text_); }
 
 private:
@@ -93,7 +95,7 @@ std::optional<std::string> trace_line(const std::uint8_t* frame, std::uint32_t l
     line.append(label);
     if (options.psat_txt) {
         line.append(" ");
-        line.append(detail);
+        line.append_escaped(detail);
     }
     return line.take();
 }

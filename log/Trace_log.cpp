@@ -1,5 +1,7 @@
 #include "log/Trace_log.h"
 
+#include "log/Shown_text.h"
+
 namespace ovex {
 
 void Trace_log::log_frame(const std::uint8_t* frame, std::uint32_t length, std::uint8_t direction,
@@ -9,7 +11,9 @@ void Trace_log::log_frame(const std::uint8_t* frame, std::uint32_t length, std::
 }
 
 void Trace_log::log_text(std::string_view text) {
-    panes_.append_text_line(text);
+    // The text ends at its first zero. What the controller sends never makes a line of its own, nor drives a
+    // terminal that shows the log.
+    panes_.append_text_line(escaped_controls(text.substr(0, text.find('\0'))));
 }
 
 } // namespace ovex

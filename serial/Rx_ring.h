@@ -19,20 +19,37 @@ class Rx_ring {
 public:
     using Clock = std::chrono::steady_clock;
     static constexpr std::uint32_t size = 1024;
+    // The longest frame the link takes.
+    static constexpr std::uint32_t longest_frame = 300;
+    // Room a full ring waits for before it takes bytes again. Until then the reader always has a longest
+    // frame's worth of unread bytes or more, so a frame it waits for is whole in the ring; the piece that
+    // then comes, most of the ring, holds whole frames, few of them cut where the pieces meet.
+    static constexpr std::uint32_t refill_room = size - longest_frame;
 
     // Writer side. A full ring (1023 unread bytes) drops the new byte rather than wrap over unread ones;
-    // returns false then.
+    // returns false then. Once full, it goes on dropping until it has room for refill_room bytes again:
+    // what it then takes is one unbroken piece of the line, long enough to hold a whole frame. Taking a byte
+    // each time the reader frees one would fill it with pieces too short to hold any frame, for as long as
+    // the line keeps sending faster than the reader takes.
     bool put(std::uint8_t byte) {
         const std::uint32_t write = write_index_.load(std::memory_order_relaxed);
+        const std::uint32_t read = read_index_.load(std::memory_order_acquire);
+        if (refilling_) {
+            if ((read + size - write - 1) % size < refill_room)
+                return false;
+            refilling_ = false;
+        }
         const std::uint32_t next = (write + 1) % size;
-        if (next == read_index_.load(std::memory_order_acquire))
+        if (next == read) {
+            refilling_ = true;
             return false;
+        }
         data_[write] = byte;
         write_index_.store(next, std::memory_order_release);
         return true;
     }
 
-    // Writer side: how many bytes put() would take now; the reader can only make it grow meanwhile.
+    // Writer side: the room in the ring; the reader can only make it grow meanwhile.
     std::uint32_t free_space() const {
         const std::uint32_t write = write_index_.load(std::memory_order_relaxed);
         const std::uint32_t read = read_index_.load(std::memory_order_acquire);
@@ -62,6 +79,7 @@ public:
     void clear() {
         write_index_.store(0, std::memory_order_relaxed);
         read_index_.store(0, std::memory_order_relaxed);
+        refilling_ = false;
     }
 
     std::uint32_t write_index() const { return write_index_.load(std::memory_order_acquire); }
@@ -107,6 +125,8 @@ private:
     std::atomic<std::uint32_t> write_index_{0};
     std::atomic<std::uint32_t> read_index_{0};
     std::array<std::uint8_t, size> data_{};
+    // The writer's own: the ring has been full and has not yet had refill_room free since.
+    bool refilling_ = false;
     // Written by the reader only; the writer takes them as hints.
     mutable std::atomic<std::int64_t> last_look_{0};
     mutable std::atomic<std::int64_t> look_period_{0};

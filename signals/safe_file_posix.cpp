@@ -73,6 +73,10 @@ bool keep_mode(int fd, const std::string& path) {
     return ::fchmod(fd, existing.st_mode & 07777) == 0;
 }
 
+std::error_code last_error() {
+    return {errno != 0 ? errno : EIO, std::generic_category()};
+}
+
 // Makes the rename itself survive a power cut.
 void sync_folder(const std::string& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -84,20 +88,55 @@ void sync_folder(const std::string& folder) {
 
 } // namespace
 
-bool write_file_atomically(const std::filesystem::path& path, std::string_view content) {
+std::error_code replace_refusal(const std::filesystem::path& path) {
+    const std::string target = resolved_target(path.native());
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) != 0)
+        return {};
+    if (S_ISDIR(existing.st_mode))
+        return std::make_error_code(std::errc::is_a_directory);
+    // The rename would go through for root, and for a user who may write the folder, whatever the file's own
+    // bits say.
+    if ((existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return std::make_error_code(std::errc::permission_denied);
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        return last_error();
+    return {};
+}
+
+bool write_file_atomically(const std::filesystem::path& path, std::string_view content,
+                           std::error_code& error) {
+    error = replace_refusal(path);
+    if (error)
+        return false;
     const std::string target = resolved_target(path.native());
     std::string temporary;
+    errno = 0;
     const int fd = create_temporary(target, temporary);
-    if (fd < 0)
+    if (fd < 0) {
+        error = last_error();
         return false;
+    }
+    errno = 0;
     const bool written = keep_mode(fd, target) && write_all(fd, content) && ::fsync(fd) == 0;
+    if (!written)
+        error = last_error();
     const bool closed = ::close(fd) == 0;
+    if (written && !closed)
+        error = last_error();
     if (!written || !closed || ::rename(temporary.c_str(), target.c_str()) != 0) {
+        if (!error)
+            error = last_error();
         ::unlink(temporary.c_str());
         return false;
     }
     sync_folder(folder_of(target));
     return true;
+}
+
+bool write_file_atomically(const std::filesystem::path& path, std::string_view content) {
+    std::error_code ignored;
+    return write_file_atomically(path, content, ignored);
 }
 
 } // namespace ovex

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -126,16 +127,18 @@ TEST_F(SettingsStore, UntouchedSectionsKeysAndBytesRoundTrip) {
     EXPECT_EQ(read_file(file), original + as_saved("\n\n[com]\ncom=\xE8\xED\n"));
 }
 
-// A file that starts with the UTF-8 signature loses it on loading; a name that only begins with those bytes
-// must not lose them when it comes to stand first in the written file.
+// A file that starts with the UTF-8 signature or a UTF-16 byte-order mark is read as such; a name that only
+// begins with those bytes must not make its file read so when it comes to stand first in the written file.
 TEST_F(SettingsStore, SignatureBytesInAFirstNameSurviveTheWriteBack) {
-    const std::string first_name = "\xEF\xBB\xBF[com]";
-    write_file(file, "\n" + first_name + "=x\ncom=COM3\n");
-    for (int round = 0; round < 2; ++round) {
-        Tini_file store(file);
-        EXPECT_EQ(store.ReadString("", first_name, "absent"), "x") << round;
-        EXPECT_EQ(store.ReadString("", "com", "absent"), "COM3") << round;
-        EXPECT_EQ(store.ReadString("com", "com", "absent"), "absent") << round;
+    for (const std::string mark : {"\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"}) {
+        const std::string first_name = mark + "[com]";
+        write_file(file, "\n" + first_name + "=x\ncom=COM3\n");
+        for (int round = 0; round < 2; ++round) {
+            Tini_file store(file);
+            EXPECT_EQ(store.ReadString("", first_name, "absent"), "x") << round;
+            EXPECT_EQ(store.ReadString("", "com", "absent"), "COM3") << round;
+            EXPECT_EQ(store.ReadString("com", "com", "absent"), "absent") << round;
+        }
     }
 }
 
@@ -160,6 +163,99 @@ TEST_F(SettingsStore, UnreadableFileGivesDefaultsAndIsNeverOverwritten) {
     EXPECT_TRUE(fs::is_directory(file));
     EXPECT_EQ(read_file(file / "kept"), "kept");
     EXPECT_EQ(std::distance(fs::directory_iterator(file), fs::directory_iterator()), 1);
+}
+
+// How a value of non-ASCII letters stands in a file the store writes: the system's code page.
+#ifdef _WIN32
+const std::string grusse = "Gr\xFC\xDF"
+                           "e";
+constexpr bool omega_in_code_page = false; // neither Windows-1250 nor 1252 has it
+#else
+const std::string grusse = "Gr\xC3\xBC\xC3\x9F"
+                           "e";
+constexpr bool omega_in_code_page = true;
+#endif
+
+std::string utf16(std::u16string_view text, bool big_endian, bool mark = true) {
+    std::string bytes = mark ? (big_endian ? "\xFE\xFF" : "\xFF\xFE") : "";
+    for (const char16_t unit : text) {
+        const char high = static_cast<char>(unit >> 8);
+        const char low = static_cast<char>(unit & 0xFF);
+        bytes += big_endian ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
+}
+
+// A settings file written by another editor: UTF-16 with its byte-order mark (Notepad's "Unicode") and UTF-8
+// with its signature are read, and written back at the end in the code page as the store writes every file.
+// Anything that cannot be read so is kept byte for byte, the store gives its defaults, and the box says so
+// once for the whole run.
+TEST_F(SettingsStore, FilesInOtherEncodingsAreReadOrKeptAsTheyAre) {
+    struct Case {
+        const char* name;
+        std::string content;
+        std::optional<Settings_read_problem> problem; // none: read
+    };
+    const std::u16string text = u"[com]\r\ncom=COM7\r\nopen=0\r\n[custom]\r\nname=Grüße\r\n";
+    const auto readable_unless = [](bool lacking) {
+        return lacking ? std::optional(Settings_read_problem::foreign_characters) : std::nullopt;
+    };
+    const Case cases[] = {
+        {"UTF-16 little-endian with its mark", utf16(text, false), std::nullopt},
+        {"UTF-16 big-endian with its mark", utf16(text, true), std::nullopt},
+        {"UTF-8 with its signature",
+         "\xEF\xBB\xBF[com]\r\ncom=COM7\r\nopen=0\r\n[custom]\r\nname=Gr\xC3\xBC\xC3\x9F"
+         "e\r\n",
+         std::nullopt},
+        {"a letter the code page lacks", utf16(text + u"greek=\u03A9\r\n", false),
+         readable_unless(!omega_in_code_page)},
+        {"UTF-16 without its mark", utf16(text, false, false), Settings_read_problem::not_text},
+        {"UTF-32 with its mark", std::string("\xFF\xFE\x00\x00[\x00\x00\x00", 8),
+         Settings_read_problem::not_text},
+        {"UTF-16 cut in a unit", utf16(text, false) + "x", Settings_read_problem::damaged_encoding},
+        {"UTF-16 with half a pair", utf16(u"[com]\r\ncom=\xD83D\r\n", false),
+         Settings_read_problem::damaged_encoding},
+        {"a signature before code page bytes",
+         "\xEF\xBB\xBF[com]\r\ncom=\xC8"
+         "erpadlo\r\n",
+         Settings_read_problem::damaged_encoding},
+        {"a zero byte in plain text", std::string("[com]\r\ncom=COM7\0\r\n", 19),
+         Settings_read_problem::not_text},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(file, c.content);
+        test::Recording_message_box box;
+        testing::internal::CaptureStderr();
+        {
+            Tini_file store(file);
+            tell_settings_failures(store, box);
+            EXPECT_EQ(store.loaded(), !c.problem);
+            EXPECT_EQ(store.ReadString("com", "com", "none"), c.problem ? "none" : "COM7");
+            EXPECT_EQ(store.ReadBool("com", "open", true), !!c.problem);
+            EXPECT_EQ(store.ReadString("custom", "name", ""), c.problem ? "" : grusse);
+            if (c.problem) {
+                EXPECT_EQ(store.read_failure(), (Settings_read_failure{file, *c.problem}));
+            } else {
+                EXPECT_FALSE(store.read_failure());
+            }
+            store.WriteString("com", "com", "COM1");
+        }
+        testing::internal::GetCapturedStderr();
+        if (c.problem) {
+            EXPECT_EQ(read_file(file), c.content) << "kept byte for byte";
+            const std::vector<test::Recording_message_box::Shown> once{
+                {Message_kind::error, settings_read_failure_text({file, *c.problem})}};
+            EXPECT_EQ(box.shown, once) << "told once";
+            EXPECT_NE(once[0].text.find(file.string()), std::string::npos);
+        } else {
+            const std::string written = read_file(file);
+            EXPECT_NE(written.find("com=COM1"), std::string::npos) << written;
+            EXPECT_NE(written.find("name=" + grusse), std::string::npos) << "in the code page: " << written;
+            EXPECT_FALSE(written.starts_with("\xFF\xFE") || written.starts_with("\xEF\xBB\xBF"));
+            EXPECT_TRUE(box.shown.empty());
+        }
+    }
 }
 
 // The program shows a failed write (nobody reads standard error): every failure of a loaded store is
@@ -233,6 +329,30 @@ TEST_F(SettingsStore, AFileBesideTheProgramThatCannotBeWrittenGoesToTheUsersOwnF
                   "\n\nThe settings were saved in " + user_file.string() + ", which is used from now on.");
     EXPECT_EQ(read_file(user_file),
               as_saved("[com]\ncom=COM7\n\n\n[main]\nnemecky=0\n\n\n[main_win]\nlevel=5\n"));
+}
+
+// A settings file the user made read-only (to keep a port fixed) is not replaced at the end, for root too;
+// the box says why.
+TEST_F(SettingsStore, AWriteProtectedFileIsNotReplacedAndTheBoxSaysWhy) {
+    const std::string kept = "[com]\ncom=COM3\n";
+    write_file(file, kept);
+    fs::permissions(file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    test::Recording_message_box box;
+    testing::internal::CaptureStderr();
+    {
+        Tini_file store(file);
+        tell_settings_failures(store, box);
+        EXPECT_EQ(store.ReadString("com", "com", ""), "COM3");
+        store.WriteString("com", "com", "COM9");
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(read_file(file), kept);
+    EXPECT_EQ(box.shown, (std::vector<test::Recording_message_box::Shown>{
+                             {Message_kind::error, "File write error occurred!\n\n" + file.string()}}));
+    EXPECT_EQ(box.details,
+              std::vector<std::string>{std::make_error_code(std::errc::permission_denied).message()});
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
 TEST_F(SettingsStore, WithNowhereToGoTheBoxNamesTheFileAlone) {

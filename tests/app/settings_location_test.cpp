@@ -237,7 +237,11 @@ TEST(FolderWritable, NotWhereNotEvenRootMakesFiles) {
     test::write_file(dir / "read-only", "");
     fs::permissions(dir / "read-only",
                     fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    EXPECT_EQ(file_writable(dir / "read-only"), ::geteuid() == 0) << "root may write it all the same";
+    // Write-protected for everyone, root too, as a read-only file is on Windows: the settings are not written
+    // over it, so it is not taken as the file to write.
+    EXPECT_FALSE(file_writable(dir / "read-only"));
+    fs::permissions(dir / "read-only", fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_TRUE(file_writable(dir / "read-only"));
 }
 
 class SystemEnvironment : public testing::Test {

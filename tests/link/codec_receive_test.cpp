@@ -17,11 +17,14 @@ Bytes counting(std::size_t count) {
     return bytes;
 }
 
+// A header with a length outside the range is no frame: it and every byte up to the next header go in one
+// step, and the frame there is recognised on the two steps after.
 TEST_F(Receive, LengthFieldMustLieBetween23And300) {
     struct Case {
         std::uint16_t length;
         bool accepted;
     };
+    const Bytes next = make_frame(4, text_bytes("OK"));
     for (const Case c : {Case{22, false}, Case{23, true}, Case{300, true}, Case{301, false}}) {
         SCOPED_TRACE(c.length);
         test::Fake_port port;
@@ -33,12 +36,14 @@ TEST_F(Receive, LengthFieldMustLieBetween23And300) {
         Bytes frame = test::frame_with_length_field(c.length);
         frame.resize(std::max<std::size_t>(frame.size(), 23)); // so that the header is examined
         port.feed(frame);
+        port.feed(next);
 
         EXPECT_FALSE(link.receive_step());
 
         if (c.accepted) {
             EXPECT_EQ(link.rx_state, rx_length_known);
-            EXPECT_EQ(port.rx_count(), frame.size()) << "nothing dropped while the length is known";
+            EXPECT_EQ(port.rx_count(), frame.size() + next.size())
+                << "nothing dropped while the length is known";
             EXPECT_TRUE(link.receive_step());
             Bytes copy(300);
             EXPECT_EQ(link.read_frame(copy.data()), c.length);
@@ -46,9 +51,53 @@ TEST_F(Receive, LengthFieldMustLieBetween23And300) {
             EXPECT_EQ(copy, frame);
         } else {
             EXPECT_EQ(link.rx_state, rx_hunting);
-            EXPECT_EQ(port.rx_count(), frame.size() - 1) << "one byte dropped";
+            EXPECT_EQ(port.rx_count(), next.size()) << "dropped up to the next header";
             EXPECT_TRUE(counter.shown.empty());
+            EXPECT_FALSE(link.receive_step());
+            EXPECT_TRUE(link.receive_step());
+            Bytes copy(300);
+            copy.resize(link.read_frame(copy.data()));
+            EXPECT_EQ(copy, next);
         }
+        EXPECT_EQ(port.stray_reads, 0u);
+    }
+}
+
+// The hunt drops what lies before the next place a frame may start, and keeps a header, or the start of
+// one, whose bytes have not all come: its first byte alone, or both with the length still to come.
+TEST_F(Receive, HuntDropsEverythingBeforeTheNextPossibleHeaderInOneStep) {
+    struct Case {
+        const char* name;
+        Bytes stream;
+        std::size_t kept;
+    };
+    Bytes noise(30, 0x55);
+    const auto with = [&](Bytes tail) {
+        Bytes stream = noise;
+        stream.insert(stream.end(), tail.begin(), tail.end());
+        return stream;
+    };
+    const Case cases[] = {
+        {"no header at all", noise, 0},
+        {"a header byte last", with({0x28}), 1},
+        {"both header bytes last", with({0x28, 0x93}), 2},
+        {"header and half its length", with({0x28, 0x93, 0x00}), 3},
+        {"a header too long", with({0x28, 0x93, 0x01, 0x2D, 0x28, 0x93, 0x00, 0x17}), 4},
+        {"a header too short", with({0x28, 0x93, 0x00, 0x16, 0x00, 0x28, 0x93, 0x00, 0x17}), 4},
+        {"a first byte alone before a header", with({0x28, 0x00, 0x28, 0x93, 0x00, 0x20}), 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::Fake_port port;
+        test::Recording_trace trace;
+        test::Recording_counter counter;
+        test::Temp_dir dir;
+        Tini_file settings((dir / "OVEX.INI").string());
+        komunikace link(port, settings, trace, counter);
+        port.feed(c.stream);
+        EXPECT_FALSE(link.receive_step());
+        EXPECT_EQ(port.rx_count(), c.kept);
+        EXPECT_EQ(link.rx_state, rx_hunting);
         EXPECT_EQ(port.stray_reads, 0u);
     }
 }
@@ -102,7 +151,38 @@ TEST_F(Receive, FrameWaitsInStateOneUntilAllItsBytesAreBuffered) {
     EXPECT_EQ(current_frame(), frame);
 }
 
-TEST_F(Receive, BadChecksumIsCountedDropsOneByteAndIsNotTraced) {
+// A frame cut short by lost bytes, followed by good ones: its header claims bytes that belong to the frames
+// after it, so its checksum fails; the first header byte and everything up to the next header go, and the
+// good frame that began inside the claimed length is found on the two steps after.
+TEST_F(Receive, BadChecksumIsCountedAndTheRestIsScannedForTheNextHeader) {
+    const Bytes cut = make_frame(13, counting(236));
+    const Bytes good = make_frame(4, text_bytes("OK"));
+    const Bytes after = make_frame(0, text_bytes("more"));
+    port_.feed(cut.data(), 40);
+    port_.feed(good);
+    for (int frame = 0; frame < 8; ++frame)
+        port_.feed(after);
+
+    EXPECT_FALSE(link_.receive_step());
+    EXPECT_EQ(link_.rx_state, rx_length_known);
+    EXPECT_FALSE(link_.receive_step());
+    EXPECT_EQ(counter_.shown, std::vector<std::string>{"0"});
+    EXPECT_EQ(link_.frames_seen, 1);
+    EXPECT_EQ(port_.rx_count(), good.size() + 8 * after.size());
+    EXPECT_EQ(link_.rx_state, rx_hunting);
+    EXPECT_EQ(link_.answer_credit, 0) << "a damaged frame renews nothing";
+    EXPECT_EQ(link_.keepalive_countdown, 0u);
+
+    EXPECT_EQ(steps_until_ready(), 2);
+    EXPECT_EQ(current_frame(), good);
+    EXPECT_EQ(counter_.shown, (std::vector<std::string>{"0", "1"}));
+    EXPECT_EQ(link_.answer_credit, 2);
+    EXPECT_EQ(link_.keepalive_countdown, 50u);
+    EXPECT_TRUE(trace_.frames.empty());
+    EXPECT_TRUE(trace_.texts.empty());
+}
+
+TEST_F(Receive, BadChecksumOfAWholeFrameDropsItUpToTheNextHeader) {
     Bytes damaged = make_frame(2);
     damaged.back() ^= 0x40;
     const Bytes good = make_frame(4, text_bytes("OK"));
@@ -112,20 +192,9 @@ TEST_F(Receive, BadChecksumIsCountedDropsOneByteAndIsNotTraced) {
     EXPECT_FALSE(link_.receive_step());
     EXPECT_FALSE(link_.receive_step());
     EXPECT_EQ(counter_.shown, std::vector<std::string>{"0"});
-    EXPECT_EQ(link_.frames_seen, 1);
-    EXPECT_EQ(port_.rx_count(), damaged.size() - 1 + good.size());
-    EXPECT_EQ(link_.rx_state, rx_hunting);
-    EXPECT_EQ(link_.answer_credit, 0) << "a damaged frame renews nothing";
-    EXPECT_EQ(link_.keepalive_countdown, 0u);
-
-    // The rest of the damaged frame is scanned byte by byte, then the good one is found.
-    EXPECT_EQ(steps_until_ready(), static_cast<int>(damaged.size() - 1) + 2);
+    EXPECT_EQ(port_.rx_count(), good.size());
+    EXPECT_EQ(steps_until_ready(), 2);
     EXPECT_EQ(current_frame(), good);
-    EXPECT_EQ(counter_.shown, (std::vector<std::string>{"0", "1"}));
-    EXPECT_EQ(link_.answer_credit, 2);
-    EXPECT_EQ(link_.keepalive_countdown, 50u);
-    EXPECT_TRUE(trace_.frames.empty());
-    EXPECT_TRUE(trace_.texts.empty());
 }
 
 TEST_F(Receive, FramesSeenWrapsFrom255To0) {
@@ -245,6 +314,33 @@ TEST_F(Receive, ReadyFrameWaitsForFrameDone) {
         EXPECT_TRUE(link_.receive_step());
     EXPECT_EQ(link_.command_number(), 20);
     EXPECT_EQ(counter_.shown.size(), 1u);
+}
+
+// A ring that filled takes bytes again before the codec could be left waiting for a frame's rest: here the
+// last bytes it kept are the start of a 300-byte frame, which the codec waits for once the stray bytes before
+// it are gone. The line keeps sending frames, as a flooding controller does; they must come in.
+TEST_F(Receive, AFullRingNeverLeavesTheCodecWaitingForTheRestOfAFrame) {
+    const Bytes longest = make_frame(13, counting(277));
+    ASSERT_EQ(longest.size(), 300u);
+    const std::size_t stray = Rx_ring::size - 1 - 273;
+    for (std::size_t index = 0; index < stray; ++index)
+        port_.ring.put(0x55);
+    for (std::size_t index = 0; index < 273; ++index)
+        port_.ring.put(longest[index]);
+    ASSERT_EQ(port_.rx_count(), 1023u);
+    ASSERT_FALSE(port_.ring.put(longest[273])) << "the ring is full: the frame's rest is lost";
+
+    const Bytes good = make_frame(4, text_bytes("OK"));
+    int step = 0;
+    for (; step < 200 && !link_.receive_step(); ++step) {
+        // The line goes on at 115 bytes a tick; what does not fit is lost.
+        for (int frame = 0; frame < 5; ++frame) {
+            for (const std::uint8_t byte : good)
+                port_.ring.put(byte);
+        }
+    }
+    ASSERT_LT(step, 200) << "the codec waits for bytes the ring no longer takes";
+    EXPECT_EQ(current_frame(), good);
 }
 
 // Frames arrive back to back, more than the ring holds in all, so that they lie across the ring's end.

@@ -143,6 +143,49 @@ TEST(TraceLine, LongLinesAreCutAt1023Characters) {
     EXPECT_EQ(line->substr(1023 - detail.size()), detail);
 }
 
+// What the controller writes cannot make a line that looks like the program's own, nor drive the terminal
+// a saved log is shown on: its control characters show escaped, its letters in the code page as they are.
+struct Hostile_text {
+    const char* name;
+    std::string text;
+    std::string shown;
+};
+
+const Hostile_text hostile_texts[] = {
+    {"a forged record", "\r\n2030-01-01 00:00:00.000 COM7 ovex Firmware write ...: ok",
+     "\\r\\n2030-01-01 00:00:00.000 COM7 ovex Firmware write ...: ok"},
+    {"terminal escapes and a bell", "\x1B[2J\x1B]0;owned\x07", "\\x1B[2J\\x1B]0;owned\\x07"},
+    {"tab, delete, form feed", "a\tb\x7F\x0C", "a\\tb\\x7F\\x0C"},
+    // Windows-1250: "Příliš žluťoučký kůň" and an ellipsis (0x85), which is a letter there.
+    {"letters of the code page", "P\xF8\xEDli\x9A \x9Elu\x9Dou\xE8k\xFD k\xF9\xF2\x85",
+     "P\xF8\xEDli\x9A \x9Elu\x9Dou\xE8k\xFD k\xF9\xF2\x85"},
+};
+
+TEST(TraceLine, ControllerTextShowsItsControlCharactersEscaped) {
+    const Bytes frame = make_frame(0, {'x'});
+    for (const Hostile_text& c : hostile_texts) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(line_for(frame, 1, "    <p_text>", " " + c.text, options(true, false, false)),
+                  "-->     <p_text>  " + c.shown);
+    }
+    // An escape that would not fit whole is left out, so the line keeps its limit.
+    const std::string detail = std::string(1023 - 17 - 3, 'd') + "\r\n";
+    const auto line = line_for(frame, 1, "    <p_text>", detail, options(true, false, false));
+    EXPECT_EQ(line->size(), 1022u);
+    EXPECT_EQ(line->substr(1018), "dd\\r");
+}
+
+TEST(TraceLog, ControllerTextGoesToTheTextPaneEscaped) {
+    test::Recording_panes panes;
+    Trace_log trace(panes);
+    std::vector<std::string> shown;
+    for (const Hostile_text& c : hostile_texts) {
+        trace.log_text(c.text);
+        shown.push_back(c.shown);
+    }
+    EXPECT_EQ(panes.txt, shown);
+}
+
 TEST(TraceLog, ReadsTheBoxesForEveryFrameAndAppendsToThePanes) {
     test::Recording_panes panes;
     Trace_log trace(panes);

@@ -101,6 +101,34 @@ TEST_F(Session_log_file, LinesCarryStampAndPortBetweenStartAndStop) {
     EXPECT_FALSE(std::filesystem::exists(fallback));
 }
 
+// Each write is one line of the file, starting with its stamp: line ends, terminal escapes and the line
+// and paragraph separators a text brings show escaped, in the controller's text and in the program's own
+// lines alike (a record names a file, whose name may hold anything).
+TEST_F(Session_log_file, EveryLineStartsWithItsStampWhateverItsTextHolds) {
+    {
+        Session_log log({logs});
+        ASSERT_TRUE(log.start(morning, "COM7")) << log.error();
+        EXPECT_TRUE(log.write(at(9, 5, 4, 0), "COM7", Log_pane::text,
+                              "\r\n2030-01-01 00:00:00.000 COM7 ovex Firmware write ...: ok"));
+        EXPECT_TRUE(log.write(at(9, 5, 4, 1), "COM7", Log_pane::frames, "-->     <p_text>  \x1B[2J\x07"));
+        EXPECT_TRUE(log.write(at(9, 5, 4, 2), "COM7", Log_pane::text, "one\u2028two\u2029three\u0085four"));
+        EXPECT_TRUE(log.write(at(9, 5, 4, 3), "COM7", Log_pane::notes,
+                              "Firmware write, file /tmp/a\nb.hex, port COM7: ok"));
+        EXPECT_TRUE(log.write(at(9, 5, 4, 4), "COM7", Log_pane::text, "Grüße, Příliš žluťoučký kůň\\n"));
+    }
+    EXPECT_EQ(
+        file_lines("ovex-2026-12-16-COM7.log"),
+        (std::vector<std::string>{
+            "2026-12-16 09:05:03.042 COM7 === Logging started",
+            "2026-12-16 09:05:04.000 COM7 txt \\r\\n2030-01-01 00:00:00.000 COM7 ovex Firmware write ...: ok",
+            "2026-12-16 09:05:04.001 COM7 -->     <p_text>  \\x1B[2J\\x07",
+            "2026-12-16 09:05:04.002 COM7 txt one\\u2028two\\u2029three\\x85four",
+            "2026-12-16 09:05:04.003 COM7 ovex Firmware write, file /tmp/a\\nb.hex, port COM7: ok",
+            "2026-12-16 09:05:04.004 COM7 txt Grüße, Příliš žluťoučký kůň\\n",
+            "2026-12-16 09:05:03.042 COM7 === Logging stopped",
+        }));
+}
+
 TEST_F(Session_log_file, ANewDayOrAnotherPortContinuesInItsOwnFile) {
     Session_log log({logs});
     ASSERT_TRUE(log.start(at(23, 59, 59, 990), "COM7"));

@@ -46,6 +46,13 @@ std::uint32_t written_end(std::size_t firmware_size) {
     return ((firmware_start + static_cast<std::uint32_t>(firmware_size)) | 0xFF) + 0x200;
 }
 
+// The whole number the summary gives for key (the first one: the summary's own before its passes'), or -1.
+long long json_number(const std::string& json, const std::string& key) {
+    const std::string field = "\"" + key + "\":";
+    const std::size_t at = json.find(field);
+    return at == std::string::npos ? -1 : std::atoll(json.c_str() + at + field.size());
+}
+
 struct Flash_run {
     int code;
     std::string out;
@@ -206,6 +213,10 @@ TEST_F(Flash_cli, AControllerHangingUpMidWriteEndsInAnAbortAndNoHang) {
     EXPECT_EQ(run.out.find("\"stopped_at\":\"0x0000A000\""), std::string::npos)
         << "stopped part way: " << run.out;
     EXPECT_NE(run.err.find("write aborted at 0x"), std::string::npos) << run.err;
+    // Only the blocks the controller answered count, whole 256-byte ones before the firmware's end.
+    const long long blocks = json_number(run.out, "blocks");
+    EXPECT_GT(blocks, 0) << run.out;
+    EXPECT_EQ(blocks * 256, json_number(run.out, "bytes")) << run.out;
     // The line went away with the simulator: that is what the user must hear, not a silent controller.
     EXPECT_NE(run.err.find("%): the port COM7 was lost"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("did not answer"), std::string::npos) << run.err;
@@ -228,6 +239,10 @@ TEST_F(Flash_cli, FilesThatCannotBeReadOrWrittenEndWithThree) {
     // Two files joined with cat, the first without its last line end: the second's address record would be
     // lost and its data written 0x10000 too low.
     write_file(dir / "joined.hex", ":04A000000102030452\n:00000001FF:020000040001F9\n:04A000000102030452\n");
+    // Made read-only to keep it: refused before the controller is read, for root too.
+    write_file(dir / "kept.miv1", "kept");
+    std::filesystem::permissions(dir / "kept.miv1", std::filesystem::perms::owner_read);
+    std::filesystem::create_directory(dir / "folder.hex");
     start_sim();
     struct Case {
         std::vector<std::string> args;
@@ -241,7 +256,12 @@ TEST_F(Flash_cli, FilesThatCannotBeReadOrWrittenEndWithThree) {
         {{"write", (dir / "joined.hex").string()}, "joined.hex: cannot be read: line 2: not an Intel HEX"},
         {{"write-config", (dir / "garbage.hex").string()}, "garbage.hex: cannot be read"},
         {{"write", (dir / "outside.hex").string()}, "outside.hex: holds no data for 0x0000A000-0x0003FFFF"},
-        {{"read-config", (dir / "no-folder" / "out.miv1").string()}, "out.miv1: cannot be written"},
+        {{"read-config", (dir / "no-folder" / "out.miv1").string()},
+         "out.miv1: cannot be written: No such file or directory"},
+        {{"read-config", (dir / "kept.miv1").string()}, "kept.miv1: cannot be written: Permission denied"},
+        {{"read-config", (dir / "folder.hex").string()}, "folder.hex: is a folder, not a file"},
+        {{"write", (dir / "folder.hex").string()}, "folder.hex: is a folder, not a file"},
+        {{"write-config", (dir / "folder.hex").string()}, "folder.hex: is a folder, not a file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.said);
@@ -251,6 +271,7 @@ TEST_F(Flash_cli, FilesThatCannotBeReadOrWrittenEndWithThree) {
         EXPECT_EQ(run.code, 3);
         EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
     }
+    EXPECT_EQ(read_file(dir / "kept.miv1"), "kept");
     const Bytes memory = sim_memory();
     EXPECT_EQ(std::count(memory.begin(), memory.end(), 0xFF), static_cast<std::ptrdiff_t>(memory_size))
         << "nothing was written";
@@ -295,6 +316,61 @@ TEST_F(Flash_cli, CtrlCCancelsTheWriteSaysWhereAndEndsByTheInterrupt) {
     EXPECT_EQ(read_file(dir / "err.txt").find("verify"), std::string::npos) << "no verify after a cancel";
     const Bytes memory = sim_memory();
     EXPECT_EQ(memory[firmware_start + 0x1FFFF], 0xFF) << "stopped part way";
+}
+
+// A closed terminal or ssh session (SIGHUP) and a stop asked for by the system or a supervisor (SIGTERM)
+// cancel as Ctrl-C does: after the block in flight, with the summary and the words, then by the signal
+// itself, which the shell reports as 129 or 143.
+TEST_F(Flash_cli, SigtermAndSighupCancelTheWriteAsCtrlCDoesAndEndByTheirSignal) {
+    const std::string file = firmware_file(random_bytes(0x20000, 11), {"-intel"}, "fw.hex");
+    const struct {
+        int number;
+        const char* name;
+    } cases[] = {{SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start_sim();
+        auto process = launch({"--port", "COM7", "--json", "write", file});
+        ASSERT_TRUE(eventually(
+            [&] { return read_file(dir / "err.txt").find("write  10 %") != std::string::npos; }, 30s));
+        process->signal(c.number);
+        EXPECT_EQ(process->exit_code(10s), -1) << read_file(dir / "err.txt");
+        ASSERT_EQ(process->end_signal(), c.number) << read_file(dir / "err.txt");
+        const std::string out = read_file(dir / "out.txt");
+        const std::string err = read_file(dir / "err.txt");
+        EXPECT_NE(out.find("\"result\":\"cancelled\""), std::string::npos) << out;
+        EXPECT_EQ(json_number(out, "exit_code"), 128 + c.number) << out;
+        EXPECT_NE(err.find("%) by " + std::string(c.name)), std::string::npos) << err;
+        EXPECT_EQ(err.find("verify"), std::string::npos) << "no verify after a cancel";
+        // The block in flight was answered before the transfer stopped: every block counted is in the bytes.
+        EXPECT_EQ(json_number(out, "blocks") * 256, json_number(out, "bytes")) << out;
+        const Bytes memory = sim_memory();
+        EXPECT_EQ(memory[firmware_start + 0x1FFFF], 0xFF) << "stopped part way";
+        const long long bytes = json_number(out, "bytes");
+        ASSERT_GT(bytes, 0) << out;
+        const Bytes firmware = random_bytes(0x20000, 11);
+        EXPECT_TRUE(std::equal(firmware.begin(), firmware.begin() + bytes, memory.begin() + firmware_start))
+            << "what it says it wrote is there";
+    }
+}
+
+// A reader that stops reading (ovex-flash ... | head -n 3) used to end the write half way by SIGPIPE; the
+// write goes on to its end and its verify, and what could not be printed is let go.
+TEST_F(Flash_cli, AClosedOutputNeverEndsTheTransfer) {
+    const Bytes firmware = random_bytes(0x8000, 12);
+    const std::string file = firmware_file(firmware, {"-intel"}, "fw.hex");
+    start_sim();
+    const std::string pipeline = "\"$0\" --port COM7 --json write \"$1\" 2>&1 | head -n 3; "
+                                 "echo \"exit ${PIPESTATUS[0]}\"";
+    Flash_process shell("/bin/bash", {"-c", pipeline, OVEX_FLASH_PROGRAM, file}, dir / "shell.txt",
+                        dir / "shell-err.txt", ports);
+    ASSERT_EQ(shell.exit_code(60s), 0) << read_file(dir / "shell-err.txt");
+    const std::string said = read_file(dir / "shell.txt");
+    EXPECT_TRUE(said.ends_with("exit 0\n")) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 4) << "three lines through head: " << said;
+    const Bytes memory = sim_memory();
+    EXPECT_TRUE(std::equal(firmware.begin(), firmware.end(), memory.begin() + firmware_start))
+        << "written to its end";
 }
 
 // The port named in the terminal's settings file beside the program, which is read and never written.

@@ -65,19 +65,40 @@ INSTANTIATE_TEST_SUITE_P(
                     Ring_case{"room_again_after_discard", 0, 1023, 1, 1023, 1022, 1, 1023, 1021}),
     [](const testing::TestParamInfo<Ring_case>& info) { return std::string(info.param.name); });
 
-TEST(RxRing, FullRingKeepsUnreadBytesAndTakesMoreOnceRead) {
+// Once full, the ring takes new bytes again only when it has room for a long piece of the line: a byte
+// taken each time one is read would leave it full of pieces too short to hold a frame.
+TEST(RxRing, FullRingKeepsUnreadBytesAndTakesMoreOnceItHasRoomForALongPiece) {
     Rx_ring ring;
     for (int index = 0; index < 1023; ++index)
         ASSERT_TRUE(ring.put(static_cast<std::uint8_t>(index)));
     EXPECT_FALSE(ring.put(0xEE));
     ring.discard(1);
-    EXPECT_TRUE(ring.put(0xEE));
+    EXPECT_FALSE(ring.put(0xEE)) << "one byte of room is not enough";
+    ring.discard(Rx_ring::refill_room - 2);
+    EXPECT_FALSE(ring.put(0xEE));
+    ring.discard(1);
+    ASSERT_EQ(ring.free_space(), Rx_ring::refill_room);
+    for (std::uint32_t index = 0; index < Rx_ring::refill_room; ++index)
+        ASSERT_TRUE(ring.put(static_cast<std::uint8_t>(0xA0 + index))) << index;
     EXPECT_FALSE(ring.put(0xEF));
 
     ASSERT_EQ(ring.count(), 1023u);
-    for (std::uint32_t offset = 0; offset < 1022; ++offset)
-        ASSERT_EQ(ring.peek(offset), static_cast<std::uint8_t>(offset + 1)) << offset;
-    EXPECT_EQ(ring.peek(1022), 0xEE);
+    const std::uint32_t kept = 1023 - Rx_ring::refill_room;
+    for (std::uint32_t offset = 0; offset < kept; ++offset)
+        ASSERT_EQ(ring.peek(offset), static_cast<std::uint8_t>(offset + Rx_ring::refill_room)) << offset;
+    for (std::uint32_t offset = kept; offset < 1023; ++offset)
+        ASSERT_EQ(ring.peek(offset), static_cast<std::uint8_t>(0xA0 + offset - kept)) << offset;
+}
+
+// A ring that never filled takes a byte whenever it has room.
+TEST(RxRing, ARingThatWasNeverFullTakesEveryByteItHasRoomFor) {
+    Rx_ring ring;
+    for (int index = 0; index < 1022; ++index)
+        ASSERT_TRUE(ring.put(0));
+    ring.discard(1);
+    EXPECT_TRUE(ring.put(1));
+    EXPECT_TRUE(ring.put(2));
+    EXPECT_EQ(ring.count(), 1023u);
 }
 
 // One writer thread and one reader thread, as in the program: every byte arrives once and in order.

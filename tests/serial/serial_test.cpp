@@ -264,7 +264,7 @@ TEST_F(ReceiveHandler, OtherNotificationsTakeNothing) {
     EXPECT_EQ(port_.rx_count(), 0u);
 }
 
-TEST_F(ReceiveHandler, FullRingKeepsTheOldestBytes) {
+TEST_F(ReceiveHandler, FullRingKeepsTheOldestBytesUntilItHasRoomForALongPiece) {
     deliver(500, 0);
     deliver(500, 244); // continues the count: 500 mod 256
     deliver(100, 232); // 1000 mod 256; only 23 of these fit
@@ -272,12 +272,18 @@ TEST_F(ReceiveHandler, FullRingKeepsTheOldestBytes) {
     for (std::uint32_t offset = 0; offset < 1023; ++offset)
         ASSERT_EQ(port_.rx_peek(offset), static_cast<std::uint8_t>(offset)) << offset;
 
+    // A few bytes read make no room for a piece long enough to hold a frame: what comes is dropped until
+    // there is.
     port_.rx_discard(3);
     deliver(5, 0xF0);
-    ASSERT_EQ(port_.rx_count(), 1023u);
-    EXPECT_EQ(port_.rx_peek(1019), static_cast<std::uint8_t>(1022));
-    EXPECT_EQ(port_.rx_peek(1020), 0xF0);
-    EXPECT_EQ(port_.rx_peek(1022), 0xF2);
+    ASSERT_EQ(port_.rx_count(), 1020u);
+    port_.rx_discard(Rx_ring::refill_room - 3);
+    deliver(5, 0xF0);
+    ASSERT_EQ(port_.rx_count(), 1023u - Rx_ring::refill_room + 5);
+    EXPECT_EQ(port_.rx_peek(0), static_cast<std::uint8_t>(Rx_ring::refill_room));
+    EXPECT_EQ(port_.rx_peek(1022 - Rx_ring::refill_room), static_cast<std::uint8_t>(1022));
+    EXPECT_EQ(port_.rx_peek(1023 - Rx_ring::refill_room), 0xF0);
+    EXPECT_EQ(port_.rx_peek(1027 - Rx_ring::refill_room), 0xF4);
 }
 
 } // namespace

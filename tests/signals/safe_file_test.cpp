@@ -40,7 +40,30 @@ TEST(WriteFileAtomically, FailedRenameLeavesTargetAndNoTemporary) {
 
 TEST(WriteFileAtomically, MissingFolderFails) {
     test::Temp_dir dir;
-    EXPECT_FALSE(write_file_atomically(dir / "absent" / "file", "x"));
+    std::error_code why;
+    EXPECT_FALSE(write_file_atomically(dir / "absent" / "file", "x", why));
+    EXPECT_TRUE(why) << "the reason is told";
+}
+
+// A file made read-only is kept as it is, for an administrator or root too, and the reason is told.
+TEST(WriteFileAtomically, AWriteProtectedFileIsRefusedWithItsReason) {
+    test::Temp_dir dir;
+    const auto file = dir / "old.miv1";
+    test::write_file(file, "kept");
+    fs::permissions(file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+
+    EXPECT_TRUE(replace_refusal(file));
+    std::error_code why;
+    EXPECT_FALSE(write_file_atomically(file, "lost", why));
+    EXPECT_EQ(why, std::errc::permission_denied) << why.message();
+    EXPECT_EQ(test::read_file(file), "kept");
+    EXPECT_EQ(entries_in(dir.path()), 1u);
+
+    EXPECT_EQ(replace_refusal(dir.path()), std::errc::is_a_directory);
+    EXPECT_FALSE(replace_refusal(dir / "missing")) << "a new file may be made";
+    fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_FALSE(replace_refusal(file));
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "tests/sim/sim_fixture.h"
 #include "tools/miv_sim/Frame_parser.h"
 
+#include <cstdio>
 #include <set>
+#include <string>
 
 namespace ovex::sim::test {
 namespace {
@@ -152,6 +154,42 @@ TEST(Sim_faults, throttle_sends_at_the_line_rate) {
     EXPECT_EQ(engine.take_output().size(), 253u);
     engine.advance(1ms);
     EXPECT_EQ(engine.take_output().size(), 6u);
+}
+
+// A flood fills the line without a gap: numbered texts of the length asked for, one after the other at
+// 11520 bytes a second, and an answer still gets out between them.
+TEST(Sim_faults, text_flood_sends_numbered_texts_back_to_back_at_the_line_rate) {
+    Sim_engine engine(with_faults({.text_flood = 18}));
+    Bytes stream;
+    for (int ms = 0; ms < 1000; ++ms) {
+        if (ms == 500)
+            engine.receive(wire_frame(1, {}, zero_address));
+        engine.advance(1ms);
+        const Bytes out = engine.take_output();
+        stream.insert(stream.end(), out.begin(), out.end());
+    }
+    // The first millisecond passes before the first frame is queued.
+    EXPECT_NEAR(static_cast<double>(stream.size()), 11520.0, 30.0);
+    Frame_parser receiver;
+    std::vector<Frame> frames;
+    receiver.feed(stream, frames);
+    EXPECT_EQ(receiver.counts().skipped_bytes, 0u) << "nothing but frames on the line";
+    int texts = 0;
+    int pings = 0;
+    for (const Frame& frame : frames) {
+        if (frame.command() == cmd_ping_answer) {
+            ++pings;
+            continue;
+        }
+        ASSERT_EQ(frame.command(), cmd_text);
+        ++texts;
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "flood %07d xxxx", texts);
+        EXPECT_EQ(std::string(frame.data().begin(), frame.data().end()), std::string(expected) + '\0')
+            << "18 letters and the zero byte";
+    }
+    EXPECT_EQ(pings, 1);
+    EXPECT_GE(texts, (11520 - 30 - 23) / 42) << "42-byte frames filling the second but for the answer";
 }
 
 // An idle line saves up no speed: a frame queued late still takes its full time.

@@ -36,6 +36,8 @@ TEST(Sim_options, every_switch_reaches_the_config) {
                                     "9",
                                     "--bad-write-status",
                                     "--throttle",
+                                    "--text-flood",
+                                    "18",
                                     "--dynamics",
                                     "--hang-up-after",
                                     "30",
@@ -58,6 +60,7 @@ TEST(Sim_options, every_switch_reaches_the_config) {
     EXPECT_TRUE(o.config.faults.bad_write_status);
     EXPECT_TRUE(o.config.faults.throttle);
     EXPECT_TRUE(o.config.faults.throttle_receive) << "the line is throttled both ways";
+    EXPECT_EQ(o.config.faults.text_flood, 18u);
     EXPECT_TRUE(o.config.dynamics);
     EXPECT_EQ(o.config.faults.hang_up_after, 30s);
     EXPECT_TRUE(o.quiet);
@@ -89,6 +92,7 @@ TEST(Sim_options, refuses_what_it_cannot_use) {
         {{"--drop-every", "x"}, "/p", "bad value for --drop-every: x"},
         {{"--drop-every", "-1"}, "/p", "bad value for --drop-every: -1"},
         {{"--garbage", "1001"}, "/p", "bad value for --garbage: 1001"},
+        {{"--text-flood", "256"}, "/p", "bad value for --text-flood: 256"},
         {{"--scheme", "32768"}, "/p", "bad value for --scheme: 32768"},
         {{"--port", "COM100"}, "/p", "bad value for --port: COM100"},
         {{"--port", "COM07"}, "/p", "bad value for --port: COM07"},

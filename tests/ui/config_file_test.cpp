@@ -157,6 +157,20 @@ TEST_F(Config_file, an_unwritable_target_says_so_and_leaves_nothing) {
     EXPECT_FALSE(fs::exists(target));
 }
 
+// A configuration file made read-only keeps what it holds, for root too; the box says why beneath its words.
+TEST_F(Config_file, a_write_protected_target_is_refused_and_kept) {
+    const fs::path target = dir / "kept.miv1";
+    write_file(target, "kept");
+    fs::permissions(target, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    click(form().config_pis_soubor, target);
+    EXPECT_EQ(box.shown, (std::vector<Recording_message_box::Shown>{
+                             {Message_kind::error, "File write error occurred!"}}));
+    EXPECT_EQ(box.details,
+              std::vector<std::string>{std::make_error_code(std::errc::permission_denied).message()});
+    EXPECT_EQ(read_file(target), "kept");
+}
+
 TEST_F(Config_file, a_cancelled_dialog_does_nothing) {
     const fs::path out = dir / "out.miv1";
     click(form().config_pis_soubor, std::nullopt);

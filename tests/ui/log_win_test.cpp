@@ -1,8 +1,11 @@
 #include "app/Ini_file.h"
+#include "link/komunikace.h"
 #include "log/Tlog_win.h"
 #include "support/recording_message_box.h"
 #include "support/temp_dir.h"
+#include "tests/link/fake_port.h"
 #include "tests/link/frames.h"
+#include "tests/link/link_fakes.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -577,6 +580,52 @@ TEST_F(Log_file_window, TheProgramsOwnLinesAreMarkedAsItsOwnAndRecordsGoToTheFil
             "COM7 === Logging stopped",
         }));
     EXPECT_TRUE(box.shown.empty());
+}
+
+// A text frame as the link traces it, with texts a controller could send to pass for the program's own
+// record or to drive the terminal a saved log is shown on: each shows as one line of each pane and of the
+// file, its control characters escaped, its letters as they are.
+TEST_F(Log_file_window, ControllerTextCanNeverStartALineOfItsOwn) {
+    struct Case {
+        std::string text; // as the controller's code page has it
+        QString shown;
+    };
+    const QByteArray czech = QStringLiteral("Příliš žluťoučký kůň, Grüße").toLocal8Bit();
+    std::vector<Case> cases{
+        {"\r\n2030-01-01 00:00:00.000 COM7 ovex Firmware write ...: ok",
+         QStringLiteral("\\r\\n2030-01-01 00:00:00.000 COM7 ovex Firmware write ...: ok")},
+        {"\x1B[2J\x1B]0;owned\x07 \x0B\x0C", QStringLiteral("\\x1B[2J\\x1B]0;owned\\x07 \\x0B\\x0C")},
+        // Letters as the code page holds them (Windows-1252 lacks some of the Czech ones).
+        {czech.toStdString(), QString::fromLocal8Bit(czech)},
+    };
+    // Where the code page is UTF-8, the separators a text box also breaks lines at.
+    if (QString::fromLocal8Bit("\xE2\x80\xA8") == QString(QChar(0x2028)))
+        cases.push_back({"one\xE2\x80\xA8two\xE2\x80\xA9three\xC2\x85",
+                         QStringLiteral("one\\u2028two\\u2029three\\x85")});
+
+    make_bound();
+    set_box(window->log_file, true);
+    test::Fake_port port;
+    Tini_file link_settings((dir / "link.INI").string());
+    test::Recording_counter counter;
+    komunikace link(port, link_settings, window->frame_trace(), counter);
+    std::vector<std::string> file_lines{"COM7 === Logging started"};
+    std::vector<std::string> txt_lines;
+    std::vector<std::string> log_lines;
+    for (const Case& c : cases) {
+        const Bytes frame = make_frame(0, Bytes(c.text.begin(), c.text.end()));
+        link.trace_frame(frame.data(), static_cast<std::uint32_t>(frame.size()), 1);
+        log_lines.push_back("-->     <p_text>  " + c.shown.toStdString());
+        txt_lines.push_back(c.shown.toStdString());
+        file_lines.push_back("COM7 " + log_lines.back());
+        file_lines.push_back("COM7 txt " + txt_lines.back());
+    }
+    set_box(window->log_file, false);
+    file_lines.push_back("COM7 === Logging stopped");
+
+    EXPECT_EQ(lines_of(window->log), log_lines);
+    EXPECT_EQ(lines_of(window->txt), txt_lines);
+    EXPECT_EQ(unstamped(logs / todays_log("COM7")), file_lines);
 }
 
 TEST_F(Log_file_window, LogsGoToTheUsersDataFolderWhenTheFolderBesideTheSettingsCannotBeWritten) {

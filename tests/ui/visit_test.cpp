@@ -309,7 +309,8 @@ TEST_F(Visit, EveryBoxShownIsRecorded) {
     EXPECT_EQ(box.shown[0].text, "File write error occurred!");
     ASSERT_GE(notes.records.size(), 2u);
     EXPECT_TRUE(notes.records[notes.records.size() - 2].ends_with("a.miv1: failed"));
-    EXPECT_EQ(notes.records.back(), "Error box: File write error occurred!");
+    EXPECT_TRUE(notes.records.back().starts_with("Error box: File write error occurred! ("))
+        << notes.records.back();
 }
 
 // The technician's name and the site are kept for the next visit; both files are written in a folder with

@@ -9,6 +9,8 @@ namespace ovex::sim {
 namespace {
 
 constexpr std::size_t text_max = 255; // a text and its zero byte fit any frame
+// A flood keeps this much on the line, so the next frame follows the last without a gap.
+constexpr std::size_t flood_backlog = 512;
 
 std::vector<std::uint8_t> text_data(const std::string& text) {
     std::vector<std::uint8_t> data(
@@ -144,6 +146,8 @@ void Sim_engine::advance(std::chrono::microseconds elapsed) {
         if (!config_.faults.silent)
             send_own_text();
     }
+    if (config_.faults.text_flood > 0 && !config_.faults.silent)
+        flood();
 }
 
 std::vector<std::uint8_t> Sim_engine::take_output() {
@@ -254,6 +258,20 @@ void Sim_engine::send_own_text() {
               framing);
 }
 
+// Numbered texts ("flood 0000001 xxx..." cut or padded to the length asked for), so a reader can tell which
+// ones it got.
+void Sim_engine::flood() {
+    const std::size_t letters = std::min<std::size_t>(config_.faults.text_flood, text_max);
+    while (line_.pending() < flood_backlog) {
+        char number[16];
+        std::snprintf(number, sizeof number, "flood %07u ",
+                      static_cast<unsigned>(++flood_number_ % 10000000));
+        std::string text(number);
+        text.resize(letters, 'x');
+        send_text(text, Framing{});
+    }
+}
+
 void Sim_engine::send(std::uint8_t command, std::span<const std::uint8_t> data, Framing framing,
                       std::string note) {
     const std::size_t count = stats_.frames_sent + stats_.frames_dropped + stats_.frames_lost + 1;
@@ -272,7 +290,8 @@ void Sim_engine::send(std::uint8_t command, std::span<const std::uint8_t> data, 
     }
     std::vector<std::uint8_t> bytes = garbage(faults.garbage);
     bytes.insert(bytes.end(), frame.begin(), frame.end());
-    if (!line_.queue(std::move(bytes), now_, faults.throttle)) {
+    // A flood is as fast as the line, and everything else queues behind it.
+    if (!line_.queue(std::move(bytes), now_, faults.throttle || faults.text_flood > 0)) {
         ++stats_.frames_lost;
         log(line + " (transmit queue full, lost)");
         return;

@@ -28,6 +28,8 @@ struct Sim_faults {
     bool bad_write_status = false;         // block writes are answered with a failure and not stored
     bool throttle = false;                 // bytes leave at the 115200 line rate
     bool throttle_receive = false;         // the terminal's bytes are taken at the 115200 line rate
+    unsigned text_flood = 0;               // own text frames of this many letters back to back, at the line
+                                           // rate, for as long as the line is up
     std::chrono::seconds hang_up_after{0}; // the line goes dead this long after start
 };
 
@@ -91,6 +93,7 @@ private:
               std::string note = {});
     void send_text(const std::string& text, Framing framing);
     void send_own_text();
+    void flood();
     std::vector<std::uint8_t> garbage(std::size_t count);
     void log(std::string line) { log_.push_back(std::move(line)); }
 
@@ -108,6 +111,7 @@ private:
     bool hung_up_ = false;
     bool last_protocol2_ = false; // own text frames follow the framing the terminal last used
     std::uint8_t own_sequence_ = 0;
+    std::uint32_t flood_number_ = 0;
     std::uint32_t noise_ = 0x2545F491; // garbage generator state
 };
 

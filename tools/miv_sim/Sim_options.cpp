@@ -96,6 +96,8 @@ const std::map<std::string, Value_action>& valued() {
         {"--corrupt-every",
          number_into(count_max, [](Sim_options& o, unsigned v) { o.config.faults.corrupt_every = v; })},
         {"--garbage", number_into(1000, [](Sim_options& o, unsigned v) { o.config.faults.garbage = v; })},
+        {"--text-flood",
+         number_into(255, [](Sim_options& o, unsigned v) { o.config.faults.text_flood = v; })},
         {"--hang-up-after",
          number_into(count_max, [](Sim_options& o,
                                    unsigned v) { o.config.faults.hang_up_after = std::chrono::seconds(v); })},
@@ -180,6 +182,8 @@ Faults (counters count every frame the controller sends, from 1):
   --garbage N          send N stray bytes before every frame
   --bad-write-status   answer block writes with status 2 and store nothing
   --throttle           send and receive at the 115200 baud line rate
+  --text-flood N       send text frames of N letters (1-255) back to back at the 115200 baud line rate,
+                       answers queued between them
   --hang-up-after S    hang the line up S seconds after start, then end
   --help               this text
 )";

@@ -43,6 +43,7 @@ void Console_progress::show(std::string_view, std::uint32_t total, bool visible)
 void Console_progress::finish(bool whole) {
     if (whole)
         remaining_ = 0;
+    // Cancel waits for the block in flight; an abort gave up on it.
     draw(true);
 }
 

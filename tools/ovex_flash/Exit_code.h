@@ -10,6 +10,7 @@ enum Exit_code : int {
     file_failed = 3,
     port_failed = 4,
     usage_error = 64,
+    // Ctrl-C; SIGHUP and SIGTERM give 129 and 143 (interrupt_exit_code).
     interrupted = 130,
 };
 

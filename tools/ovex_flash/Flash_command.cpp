@@ -13,8 +13,11 @@
 #include "flash/Transfer_record.h"
 #include "link/Protocol.h"
 #include "signals/File_names.h"
+#include "signals/Safe_file.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace ovex::flash_cli {
 
@@ -30,6 +33,19 @@ constexpr std::uint8_t reply_command(int block) {
 // A missing reply is asked for again after the transfer's reply time, five times in all.
 constexpr unsigned long signal_reply_ticks = 100;
 constexpr int signal_tries = 5;
+
+// " by SIGTERM": what cancelled the transfer when it was not Ctrl-C.
+std::string cause_text() {
+    const std::string cause = interrupt_cause();
+    return cause.empty() ? std::string() : " by " + cause;
+}
+
+// ": is a folder", ": cannot be written: Permission denied".
+std::string unwritable_text(const std::error_code& why) {
+    if (why == std::errc::is_a_directory)
+        return ": is a folder, not a file";
+    return ": cannot be written" + (why ? ": " + why.message() : std::string());
+}
 
 // "0x0000A000-0x0003FFFF"
 std::string range_text(const T_segment& window) {
@@ -143,6 +159,11 @@ void Flash_command::set_range(const T_segment& window) {
 // the window would write the controller's area erased.
 bool Flash_command::load(const T_segment& window, int& code) {
     json_.text("file", options_.file);
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path_of_utf8(options_.file), ignored)) {
+        code = fail(file_failed, "file-error", options_.file + ": is a folder, not a file");
+        return false;
+    }
     const Window_load_result loaded = load_window(session_.flash, path_of_utf8(options_.file), window);
     switch (loaded.result) {
     case Window_load::loaded:
@@ -203,7 +224,8 @@ bool Flash_command::connect(int& code) {
                                                std::to_string(Flash_session::answer_ticks / 100) + " s");
         return false;
     case Connect_result::interrupted:
-        code = fail(interrupted, "cancelled", port_ + ": cancelled before the controller answered");
+        code = fail(interrupt_exit_code(), "cancelled",
+                    port_ + ": cancelled before the controller answered" + cause_text());
         return false;
     }
     return false;
@@ -228,14 +250,15 @@ std::optional<int> Flash_command::pass(Operation operation, const T_segment& win
         },
         window, label);
     running_.clear();
-    blocks_ += progress_.blocks();
+    const Transfer_outcome& outcome = session_.outcome();
+    // Blocks the controller answered: after an abort the one left unanswered is not among them.
+    blocks_ += outcome.blocks;
     Json_object pass;
     pass.text("operation", label);
-    pass.integer("blocks", progress_.blocks());
+    pass.integer("blocks", outcome.blocks);
     pass.integer("ticks", static_cast<long long>(session_.ticks() - ticks_before));
     pass.number("seconds", std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     passes_ += (passes_.empty() ? "" : ",") + pass.str();
-    const Transfer_outcome& outcome = session_.outcome();
     const std::uint32_t stopped = outcome.stopped_at;
     const std::string at = hex_address(stopped);
     const std::string percent = std::to_string(outcome.percent);
@@ -263,7 +286,8 @@ std::optional<int> Flash_command::pass(Operation operation, const T_segment& win
     case Transfer_end::cancelled:
         bytes_ += stopped - window.first_start();
         json_.text("stopped_at", at);
-        return fail(interrupted, "cancelled", label + " cancelled at " + at + " (" + percent + " %)");
+        return fail(interrupt_exit_code(), "cancelled",
+                    label + " cancelled at " + at + " (" + percent + " %)" + cause_text());
     }
     return std::nullopt;
 }
@@ -302,14 +326,19 @@ int Flash_command::read_config() {
     int code = done;
     json_.text("file", options_.file);
     set_range(configuration_window);
+    const std::filesystem::path file = path_of_utf8(options_.file);
+    // A target that will be refused is told before the controller is read for nothing.
+    if (const std::error_code refused = replace_refusal(file))
+        return fail(file_failed, "file-error", options_.file + unwritable_text(refused));
     if (!connect(code))
         return code;
     session_.flash.clear();
     if (const std::optional<int> failed = pass(Operation::read, configuration_window))
         return *failed;
     // Only a whole read is saved: an earlier file is never replaced by a part.
-    if (!session_.flash.save_file(path_of_utf8(options_.file), configuration_window))
-        return fail(file_failed, "file-error", options_.file + ": cannot be written");
+    std::error_code why;
+    if (!session_.flash.save_file(file, configuration_window, why))
+        return fail(file_failed, "file-error", options_.file + unwritable_text(why));
     return finish(done, "ok");
 }
 
@@ -363,7 +392,7 @@ int Flash_command::read_signals() {
             session_.link.send_frame(read_command(block), nullptr, 0);
             for (unsigned long waited = 0; waited < signal_reply_ticks && !got[block - 1]; ++waited) {
                 if (interrupt_requested())
-                    return fail(interrupted, "cancelled", "signals: cancelled");
+                    return fail(interrupt_exit_code(), "cancelled", "signals: cancelled" + cause_text());
                 session_.tick(take);
             }
         }

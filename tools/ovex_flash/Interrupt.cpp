@@ -1,29 +1,28 @@
 #include "tools/ovex_flash/Interrupt.h"
 
 #include <atomic>
-#include <csignal>
 
 namespace ovex::flash_cli {
 
 namespace {
 
-// Lock-free, so the handler may set it (on Windows it runs on a thread of its own).
-std::atomic<bool> requested{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-extern "C" void on_interrupt(int) {
-    requested.store(true);
-    std::signal(SIGINT, SIG_DFL);
-}
+// Lock-free, so a handler may set it (on Windows it runs on a thread of its own).
+std::atomic<int> noted{-1};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 } // namespace
 
-void catch_interrupt() {
-    std::signal(SIGINT, on_interrupt);
+void note_interrupt(int cause) {
+    int none = -1;
+    noted.compare_exchange_strong(none, cause);
+}
+
+int noted_interrupt() {
+    return noted.load();
 }
 
 bool interrupt_requested() {
-    return requested.load();
+    return noted_interrupt() >= 0;
 }
 
 } // namespace ovex::flash_cli

@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
         write_text(stdout, command.summary() + "\n");
     std::fflush(stdout);
     command.let_go_of_port(code);
-    if (code == interrupted && interrupt_requested())
+    if (interrupt_requested() && code == interrupt_exit_code())
         end_by_interrupt(code);
     return code;
 }
