@@ -146,9 +146,10 @@ TEST_F(Window_on_com33, ConnectsByItselfPollsReadsTheConfigurationAndComesBackAf
     end_program();
     const std::string log = log_file();
     for (const char* line :
-         {" COM33 ovex COM33 opened\n", " COM33 ovex COM33: the controller answers: MIV-SIM 1.0\n",
+         {" COM33 ovex COM33 opened (QEMU USB SERIAL, QEMU (0403:6001))\n",
+          " COM33 ovex COM33: the controller answers: MIV-SIM 1.0\n",
           " COM33 ovex Configuration read, port COM33, 0x5000-0x8FFF: ok, 64 blocks, ",
-          " COM33 ovex COM33 lost: waiting for it to come back\n", " COM33 ovex COM33 reopened\n"})
+          " COM33 ovex COM33 lost: waiting for it to come back\n", " COM33 ovex COM33 reopened"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\nin\n" << log;
     EXPECT_EQ(log.find("stopped answering"), std::string::npos) << log;
 }

@@ -493,7 +493,9 @@ TEST_F(Terminal_window, TheProgramConnectsByItselfOnCom33) {
                 "included)",
                 run.seconds);
     const std::string log = leg->guest->run("cat /tmp/t/logs/*.log").output;
-    EXPECT_NE(log.find(" COM33 ovex COM33 opened\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" COM33 ovex COM33 opened (QEMU USB SERIAL, QEMU (0403:6001))\n"), std::string::npos)
+        << "opened, with the adapter's description\n"
+        << log;
     EXPECT_NE(log.find(" COM33 ovex COM33: the controller answers: MIV-SIM 1.0\n"), std::string::npos) << log;
     std::filesystem::create_directories(leg->work / "screenshots");
     for (const char* picture : {"main", "terminal"}) {
