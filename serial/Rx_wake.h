@@ -12,8 +12,9 @@
 namespace ovex {
 
 // Wakes a reader that waits for received bytes rather than looking once a service tick: the watcher thread
-// tells it how many bytes the ring holds after each read, and the reader is woken once there are as many
-// as it waits for. Off until the reader turns it on; the window's reader looks at its tick and never does.
+// tells it how many bytes the ring holds after each read and when a write has been done, and the reader is
+// woken once there are as many as it waits for, or the port has taken a block. Off until the reader turns it
+// on; the window's reader looks at its tick and never does.
 class Rx_wake {
 public:
     using Clock = std::chrono::steady_clock;
@@ -21,15 +22,15 @@ public:
     // Reader side, once, before it first waits.
     void turn_on() { on_.store(true, std::memory_order_relaxed); }
 
-    // Reader side: waits until unread() reaches wanted, or until the deadline. True when the bytes are there.
-    // unread() is asked only under the lock, so bytes told of meanwhile are not missed.
-    bool wait(std::uint32_t wanted, Clock::time_point deadline,
-              const std::function<std::uint32_t()>& unread) {
+    // Reader side: waits until ready(), or until the deadline; true when ready. The writer wakes it when the
+    // ring holds wanted bytes and when a write is done; ready() is asked only under the lock, so what the
+    // writer tells meanwhile is not missed.
+    bool wait(std::uint32_t wanted, Clock::time_point deadline, const std::function<bool()>& ready) {
         std::unique_lock lock(mutex_);
         wanted_ = wanted;
-        const bool arrived = arrived_.wait_until(lock, deadline, [&] { return unread() >= wanted; });
+        const bool woken = changed_.wait_until(lock, deadline, ready);
         wanted_ = 0;
-        return arrived;
+        return woken;
     }
 
     // Writer side, after the bytes of a read are in the ring: unread is how many it holds now. Returns how
@@ -44,13 +45,22 @@ public:
             return 0;
         if (unread < wanted_)
             return wanted_ - unread;
-        arrived_.notify_one();
+        changed_.notify_one();
         return 0;
+    }
+
+    // Writer side, once a write has been done and the port takes the next block.
+    void written() {
+        if (!on_.load(std::memory_order_relaxed))
+            return;
+        std::lock_guard lock(mutex_);
+        if (wanted_ != 0)
+            changed_.notify_one();
     }
 
 private:
     std::mutex mutex_;
-    std::condition_variable arrived_;
+    std::condition_variable changed_;
     std::atomic<bool> on_{false};
     // What the waiting reader waits for; 0 while none waits.
     std::uint32_t wanted_ = 0;

@@ -112,6 +112,8 @@ void serial::write_bytes(const std::uint8_t* bytes, std::uint32_t count) {
 }
 
 void serial::on_watcher_event(Tserial_event& watcher, Notification kind) {
+    if (kind == Notification::write_done)
+        rx_wake_.written();
     if (kind != Notification::data_received)
         return;
     const std::uint32_t taken = std::min(watcher.read_count, max_read_take);

@@ -20,7 +20,8 @@ TEST(Rx_wake, AWaitingReaderIsWokenOnceTheBytesItWaitsForAreIn) {
     wake.turn_on();
     std::atomic<std::uint32_t> unread{0};
     std::atomic<bool> woken{false};
-    std::thread reader([&] { woken = wake.wait(35, Clock::now() + 60s, [&] { return unread.load(); }); });
+    std::thread reader(
+        [&] { woken = wake.wait(35, Clock::now() + 60s, [&] { return unread.load() >= 35; }); });
     // The writer puts bytes in and tells how many the ring holds; it learns how many are still to come.
     std::uint32_t to_come = 0;
     while ((to_come = wake.bytes_in(unread)) == 0) // until the reader waits
@@ -40,11 +41,28 @@ TEST(Rx_wake, BytesAlreadyThereEndTheWaitAtOnceAndNoneEndItAtTheDeadline) {
     Rx_wake wake;
     wake.turn_on();
     const auto far = Clock::now() + 60s;
-    EXPECT_TRUE(wake.wait(23, far, [] { return 23u; }));
-    EXPECT_TRUE(wake.wait(0, far, [] { return 0u; })) << "a ready frame waits for nothing";
+    EXPECT_TRUE(wake.wait(23, far, [] { return true; }));
     const auto soon = Clock::now() + 20ms;
-    EXPECT_FALSE(wake.wait(23, soon, [] { return 22u; }));
+    EXPECT_FALSE(wake.wait(23, soon, [] { return false; }));
     EXPECT_GE(Clock::now(), soon);
+}
+
+// The answer is in, but the port is still handing over the last request: the reader waits for the write.
+TEST(Rx_wake, AReaderWaitingForThePortToTakeItsNextBlockIsWokenWhenTheWriteIsDone) {
+    Rx_wake wake;
+    wake.turn_on();
+    std::atomic<bool> write_busy{true};
+    std::atomic<bool> woken{false};
+    std::thread reader(
+        [&] { woken = wake.wait(35, Clock::now() + 60s, [&] { return write_busy.load() == false; }); });
+    while (wake.bytes_in(0) == 0) // until the reader waits
+        std::this_thread::yield();
+    EXPECT_EQ(wake.bytes_in(35), 0u) << "the bytes are in";
+    EXPECT_FALSE(woken) << "the write is still under way";
+    write_busy = false;
+    wake.written();
+    reader.join();
+    EXPECT_TRUE(woken);
 }
 
 // The window's reader looks at its tick: its watcher is told of nobody and rests for nobody.
@@ -52,7 +70,7 @@ TEST(Rx_wake, TurnedOffItTellsTheWriterOfNoReader) {
     Rx_wake wake;
     std::atomic<bool> done{false};
     std::thread reader([&] {
-        EXPECT_FALSE(wake.wait(35, Clock::now() + 50ms, [] { return 0u; }));
+        EXPECT_FALSE(wake.wait(35, Clock::now() + 50ms, [] { return false; }));
         done = true;
     });
     std::uint32_t most_to_come = 0;

@@ -54,13 +54,16 @@ std::uint32_t Flash_session::bytes_to_wait_for() const {
 
 void Flash_session::receive_until(std::chrono::steady_clock::time_point due,
                                   const std::function<void()>& take) {
-    const auto unread = [this] { return port.rx_count(); };
     while (std::chrono::steady_clock::now() < due) {
         if (!port.is_open()) {
             std::this_thread::sleep_until(due);
             return;
         }
-        if (!port.rx_wake().wait(bytes_to_wait_for(), due, unread))
+        // The answer is taken once the port can take the block it sends: one that came while the last
+        // request was still being handed over would be refused and lost, and then waited for in vain.
+        const std::uint32_t wanted = bytes_to_wait_for();
+        const auto ready = [&] { return port.rx_count() >= wanted && port.watcher().write_busy.load() == 0; };
+        if (!port.rx_wake().wait(wanted, due, ready))
             return;
         link_receive_arrived(link, transfer, take);
     }
