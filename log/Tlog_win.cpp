@@ -1,6 +1,7 @@
 #include "log/Tlog_win.h"
 
 #include "log/File_dialog_run.h"
+#include "log/Pane_layout.h"
 #include "log/Quiet_scroll_bar.h"
 #include "signals/File_names.h"
 #include "signals/Messages.h"
@@ -17,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QSaveFile>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QUrl>
@@ -54,6 +56,7 @@ QPlainTextEdit* make_pane(QWidget* parent, const char* name, const QRect& place)
     auto* pane = new QPlainTextEdit(parent);
     pane->setObjectName(name);
     pane->setGeometry(place);
+    use_pane_layout(*pane);
     pane->setLineWrapMode(QPlainTextEdit::NoWrap);
     keep_quiet_scroll_bars(*pane);
     // An undo history of every traced line would only grow, and undo would take traced lines away again.
@@ -68,6 +71,16 @@ QCheckBox* make_box(QWidget* parent, const char* name, const char* caption, cons
     return box;
 }
 
+// Removes the first `lines` lines in one edit. The selection is made by position inside the edit, so the
+// cursor does not work out its place on screen on the way (which would lay out every line it passes).
+void remove_oldest(QTextDocument* document, int lines) {
+    QTextCursor oldest(document);
+    oldest.beginEditBlock();
+    oldest.setPosition(document->findBlockByNumber(lines).position(), QTextCursor::KeepAnchor);
+    oldest.removeSelectedText();
+    oldest.endEditBlock();
+}
+
 // Appends a line at the end without moving the user's caret or selection; the pane follows the new line
 // only while it was scrolled to the bottom. A pane left tracing for days keeps its newest lines: past the
 // limit the oldest go, a batch at a time, since every removal costs the pane a pass over all its lines.
@@ -75,11 +88,8 @@ void append_line(QPlainTextEdit* pane, const QString& line) {
     pane->appendPlainText(line);
     QTextDocument* document = pane->document();
     const int excess = document->blockCount() - Tlog_win::pane_line_limit;
-    if (excess <= Tlog_win::pane_trim_lines)
-        return;
-    QTextCursor oldest(document);
-    oldest.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, excess);
-    oldest.removeSelectedText();
+    if (excess > Tlog_win::pane_trim_lines)
+        remove_oldest(document, excess);
 }
 
 Log_time log_time_of(const QDateTime& moment) {

@@ -1,4 +1,5 @@
 #include "app/Ini_file.h"
+#include "log/Quiet_scroll_bar.h"
 #include "log/Tlog_win.h"
 #include "support/recording_message_box.h"
 #include "support/temp_dir.h"
@@ -12,6 +13,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -434,6 +436,86 @@ TEST_F(Log_window, PanesKeepTheNewestLinesUpToTheirLimit) {
         EXPECT_EQ(lines.front(), p.line(appended - limit));
         EXPECT_EQ(lines.back(), p.line(appended - 1));
     }
+}
+
+// What a pane shows is what a plain text box given the same lines shows: the same lines, scroll bars and
+// pixels, while it follows the bottom, after the oldest lines went, and while the user reads further up.
+TEST_F(Log_window, PanesShowWhatAPlainTextBoxGivenTheSameLinesShows) {
+    make();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&*window));
+    QPlainTextEdit* pane = window->txt;
+    QWidget host;
+    host.setFont(window->font());
+    QPlainTextEdit reference(&host);
+    reference.setGeometry(pane->geometry());
+    reference.setLineWrapMode(QPlainTextEdit::NoWrap);
+    reference.setUndoRedoEnabled(false);
+    reference.setFocusPolicy(Qt::NoFocus); // no caret blinking in one of them
+    keep_quiet_scroll_bars(reference);
+    host.resize(window->size());
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+
+    int added = 0;
+    const auto add = [&](int lines) {
+        for (int line = 0; line < lines; ++line, ++added) {
+            // Short and long lines, an empty one, and text that holds a line break.
+            std::string text = std::to_string(added);
+            if (added % 7 == 3)
+                text += std::string(150, 'W');
+            if (added % 11 == 5)
+                text.clear();
+            if (added % 13 == 8)
+                text += "\nrest of " + std::to_string(added);
+            window->frame_trace().log_text(text);
+            reference.appendPlainText(QString::fromStdString(text));
+            const int excess = reference.document()->blockCount() - Tlog_win::pane_line_limit;
+            if (excess > Tlog_win::pane_trim_lines) {
+                QTextCursor oldest(reference.document());
+                oldest.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, excess);
+                oldest.removeSelectedText();
+            }
+        }
+    };
+    const auto same = [&](const char* when) {
+        SCOPED_TRACE(when);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(lines_of(pane), lines_of(&reference));
+        for (const auto& [ours, theirs] :
+             {std::pair{pane->verticalScrollBar(), reference.verticalScrollBar()},
+              std::pair{pane->horizontalScrollBar(), reference.horizontalScrollBar()}}) {
+            EXPECT_EQ(ours->maximum(), theirs->maximum());
+            EXPECT_EQ(ours->value(), theirs->value());
+        }
+        // What the window system holds, not a fresh drawing: a line left undrawn shows here.
+        const auto on_screen = [](QWidget* viewport) {
+            const QPoint at = viewport->mapTo(viewport->window(), QPoint(0, 0));
+            return viewport->screen()
+                ->grabWindow(viewport->window()->winId(), at.x(), at.y(), viewport->width(),
+                             viewport->height())
+                .toImage();
+        };
+        EXPECT_TRUE(on_screen(pane->viewport()) == on_screen(reference.viewport()));
+    };
+
+    add(5);
+    same("a few lines");
+    add(300);
+    same("following the bottom");
+    for (int before = 0; pane->document()->blockCount() > before;) {
+        before = pane->document()->blockCount();
+        add(1);
+    }
+    ASSERT_EQ(pane->document()->blockCount(), Tlog_win::pane_line_limit) << "the oldest went";
+    EXPECT_EQ(pane->verticalScrollBar()->value(), pane->verticalScrollBar()->maximum());
+    same("after the oldest went");
+    for (QPlainTextEdit* box : {pane, &reference})
+        box->verticalScrollBar()->setValue(4000);
+    add(50);
+    same("read further up");
+    add(Tlog_win::pane_trim_lines);
+    same("read further up while the oldest went");
 }
 
 TEST_F(Log_window, ClosingHidesAndTracingGoesOn) {
