@@ -1,5 +1,6 @@
 #include "app/Ini_file.h"
 #include "app/Qcustomplot.h"
+#include "app/Trend_legend.h"
 #include "app/Trend_win.h"
 #include "support/recording_message_box.h"
 #include "support/temp_dir.h"
@@ -380,6 +381,54 @@ TEST_F(Trend_window, NotTemperaturesGoOnTheOtherAxisAndReadWithoutDegrees) {
         << qPrintable(text);
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("PROGRAM HK 1: \\d+[.,]\\d$"))))
         << qPrintable(text);
+}
+
+// A legend of entries that keep their names' layout looks as the plot's own legend, pixel for pixel, also
+// after a curve is renamed (a language switch), the legend's font changes and a curve goes.
+TEST(TrendLegend, KeptNamesDrawAsThePlotsOwnEntries) {
+    struct Plot {
+        explicit Plot(bool kept) {
+            plot.setAutoAddPlottableToLegend(!kept);
+            plot.legend->setVisible(true);
+            const char* const names[] = {"KOTEL", "Z\u00D3NA 1 ST\u0158ED", "", "BOILER TUV"};
+            for (const char* name : names) {
+                QCPGraph* curve = plot.addGraph();
+                curve->setName(QString::fromUtf8(name));
+                curve->setPen(QPen(QColor(0x1f77b4 + 0x203040 * static_cast<int>(curves.size()))));
+                curve->setData({0, 1, 2}, {1, 3, 2});
+                if (kept)
+                    add_legend_entry(*plot.legend, *curve);
+                curves.push_back(curve);
+            }
+        }
+        QImage picture() { return plot.toPixmap(500, 300).toImage(); }
+
+        QCustomPlot plot;
+        std::vector<QCPGraph*> curves;
+    };
+    Plot own(false);
+    Plot kept(true);
+    ASSERT_EQ(kept.plot.legend->itemCount(), 4);
+    const auto same = [&](const char* when) {
+        const QImage expected = own.picture();
+        EXPECT_TRUE(kept.picture() == expected) << when;
+    };
+    same("at first");
+    for (Plot* plot : {&own, &kept}) {
+        plot->curves[0]->setName(QStringLiteral("KESSEL VL TEMPERATUR"));
+        plot->curves[2]->setName(QStringLiteral("PUFFER OBEN"));
+    }
+    same("renamed");
+    for (Plot* plot : {&own, &kept}) {
+        QFont font = plot->plot.legend->font();
+        font.setPixelSize(17);
+        plot->plot.legend->setFont(font);
+    }
+    same("in a larger font");
+    for (Plot* plot : {&own, &kept})
+        plot->plot.removeGraph(plot->curves[1]);
+    EXPECT_EQ(kept.plot.legend->itemCount(), 3) << "the entry goes with its curve";
+    same("a curve taken away");
 }
 
 } // namespace
