@@ -29,11 +29,16 @@ void Pane_layout::documentChanged(int from, int removed, int added) {
     QPlainTextDocumentLayout::documentChanged(from, removed, added);
 }
 
+// The new document takes over the settings the pane gave its first one, which goes with the change.
 void use_pane_layout(QPlainTextEdit& pane) {
+    const QTextDocument& first = *pane.document();
     auto* document = new QTextDocument(&pane);
     document->setDocumentLayout(new Pane_layout(document));
     document->documentLayout()->setPaintDevice(pane.viewport());
-    document->setDefaultFont(pane.font());
+    document->setDefaultFont(first.defaultFont());
+    document->setDefaultTextOption(first.defaultTextOption());
+    document->setDocumentMargin(first.documentMargin());
+    document->setUndoRedoEnabled(first.isUndoRedoEnabled());
     pane.setDocument(document);
 }
 

@@ -21,7 +21,8 @@ protected:
     void documentChanged(int from, int removed, int added) override;
 };
 
-// Gives the pane a document of its own laid out by Pane_layout, in the pane's font, before it holds text.
+// Gives the pane, before it holds text, a document of its own laid out by Pane_layout, with the settings
+// of the one it had (font, text options, undo).
 void use_pane_layout(QPlainTextEdit& pane);
 
 } // namespace ovex

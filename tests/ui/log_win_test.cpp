@@ -326,9 +326,10 @@ TEST_F(Log_window, AppendingLeavesTheUsersPlaceAlone) {
     const Bytes ping = make_frame(1);
     for (int line = 0; line < 200; ++line)
         trace(ping, 1, "    <P_PING>");
+    // The pane follows the end once the tick that added the lines is over.
     QScrollBar* bar = window->log->verticalScrollBar();
-    ASSERT_TRUE(wait_for([&] { return bar->maximum() > 0; }));
-    EXPECT_EQ(bar->value(), bar->maximum()); // following the end
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_TRUE(wait_for([&] { return bar->value() == bar->maximum(); }));
 
     // The user scrolls up and puts the caret on the first line.
     bar->setValue(10);
@@ -338,6 +339,7 @@ TEST_F(Log_window, AppendingLeavesTheUsersPlaceAlone) {
     bar->setValue(10);
     for (int line = 0; line < 20; ++line)
         trace(ping, 1, "    <P_PING_A>");
+    QCoreApplication::processEvents();
     EXPECT_EQ(bar->value(), 10);
     EXPECT_EQ(window->log->textCursor().position(), 3);
     EXPECT_EQ(lines_of(window->log).size(), 220u);
@@ -349,7 +351,7 @@ TEST_F(Log_window, AppendingLeavesTheUsersPlaceAlone) {
     for (int line = 0; line < 20; ++line)
         trace(ping, 1, "    <P_PING>");
     EXPECT_GT(bar->maximum(), before);
-    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(wait_for([&] { return bar->value() == bar->maximum(); }));
 }
 
 // Counts the paint events that reach a widget.
@@ -406,6 +408,7 @@ TEST_F(Log_window, ScrollBarsAreRedrawnOnlyWhenTheirHandleMoves) {
 }
 
 // A long session: each pane keeps its newest lines; a batch past the limit, the oldest fall off the top.
+// The window is not shown: a closed terminal window keeps tracing.
 TEST_F(Log_window, PanesKeepTheNewestLinesUpToTheirLimit) {
     make();
     const int limit = Tlog_win::pane_line_limit;
@@ -430,10 +433,14 @@ TEST_F(Log_window, PanesKeepTheNewestLinesUpToTheirLimit) {
         ASSERT_EQ(lines.size(), static_cast<std::size_t>(limit + batch)) << "nothing lost below the batch";
         EXPECT_EQ(lines.front(), p.line(0));
 
-        p.append(appended++);
+        // The line that goes past the batch and two more in the same tick: once the tick is over, the oldest
+        // have gone down to the limit at that line, as if the batch had gone at once.
+        for (int more = 0; more < 3; ++more)
+            p.append(appended++);
+        QCoreApplication::processEvents();
         lines = lines_of(p.pane);
-        ASSERT_EQ(lines.size(), static_cast<std::size_t>(limit));
-        EXPECT_EQ(lines.front(), p.line(appended - limit));
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(limit + 2));
+        EXPECT_EQ(lines.front(), p.line(appended - limit - 2));
         EXPECT_EQ(lines.back(), p.line(appended - 1));
     }
 }
@@ -503,19 +510,31 @@ TEST_F(Log_window, PanesShowWhatAPlainTextBoxGivenTheSameLinesShows) {
     same("a few lines");
     add(300);
     same("following the bottom");
-    for (int before = 0; pane->document()->blockCount() > before;) {
-        before = pane->document()->blockCount();
+    for (int before = 0; reference.document()->blockCount() > before;) {
+        before = reference.document()->blockCount();
         add(1);
     }
+    same("after the oldest went");
     ASSERT_EQ(pane->document()->blockCount(), Tlog_win::pane_line_limit) << "the oldest went";
     EXPECT_EQ(pane->verticalScrollBar()->value(), pane->verticalScrollBar()->maximum());
-    same("after the oldest went");
     for (QPlainTextEdit* box : {pane, &reference})
         box->verticalScrollBar()->setValue(4000);
     add(50);
     same("read further up");
     add(Tlog_win::pane_trim_lines);
     same("read further up while the oldest went");
+
+    // Closed and opened again: the text box brings its caret into view when lines came while it was closed.
+    window->close();
+    host.hide();
+    add(30);
+    window->show();
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&*window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    same("opened again");
+    add(30);
+    same("lines after it was opened again");
 }
 
 TEST_F(Log_window, ClosingHidesAndTracingGoesOn) {
