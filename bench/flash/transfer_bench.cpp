@@ -4,9 +4,10 @@
 // ticks per block beside the fewest the receiver allows (floor_ticks), the wall time, on the throttled line
 // as a ratio to the line-rate limit (every byte of the write frames and their acknowledgements at 10 bits a
 // byte) beside the floor's ratio (unthrottled there is no line to compare with), the verify's ticks per
-// block, and the machine's load. Then where the ticks of a block go: the tick its request went out in, when
+// block, this process's CPU use (the program's and the bench's threads, not the simulator's), and the
+// machine's load. Then where the ticks of a block go: the tick its request went out in, when
 // the reply's bytes were in the receive ring (watched from a thread of the bench's own, every
-// ring_watch_period, without counting as the program's look at the ring), the ticks the receiver found the
+// ring_watch_period_ns, without counting as the program's look at the ring), the ticks the receiver found the
 // header and took the frame in, and how many blocks took more ticks than their bytes allowed. The bench
 // waits in the event loop without spinning, so it leaves the cores to the simulator it measures.
 //   transfer_bench
@@ -28,6 +29,7 @@
 #include <map>
 #include <string>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -166,6 +168,14 @@ private:
     std::thread thread_;
 };
 
+// User and system time of all this process's threads: the program's and the bench's, not the simulator's.
+double process_cpu_seconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 // Runs the event loop until done holds or the limit passes. The loop sleeps until its next event (the
 // service tick's timer keeps them coming); Qt's timed processEvents would not wait at all.
 bool run_until(const std::function<bool()>& done, std::chrono::seconds limit) {
@@ -255,6 +265,7 @@ struct Run {
     bool connected = false;
     Pass write;
     Pass verify;
+    double process_cpu_percent = 0; // this process over both passes: the program and the bench, not miv-sim
     unsigned long long write_line_bytes = 0;
     unsigned long write_frames = 0;
 };
@@ -319,10 +330,14 @@ Run run_once(const ovex::bench::Bench_folder& folder, bool throttle, int argc, c
         result.blocks = where_ticks_go(trace.exchanges, tick_log, watch);
         return result;
     };
+    const double cpu_before = process_cpu_seconds();
+    const Clock::time_point wall_before = Clock::now();
     run.write = pass([&] { globals.service.mcu_write(window); });
     run.write_line_bytes = trace.write_line_bytes;
     run.write_frames = static_cast<unsigned long>(trace.exchanges.size());
     run.verify = pass([&] { globals.service.mcu_verify(window); });
+    run.process_cpu_percent = 100 * (process_cpu_seconds() - cpu_before) /
+                              std::chrono::duration<double>(Clock::now() - wall_before).count();
     form.Timer1.removeEventFilter(&starts);
     globals.trace.bind(&windows.log_win.frame_trace());
     globals.box.bind(&windows.box);
@@ -365,12 +380,11 @@ bool print(const char* name, bool throttled, const Run& run) {
     else
         std::snprintf(time, sizeof time, "%.2f s (%.0f blocks/s; floor %.2f s)", run.write.seconds,
                       blocks / run.write.seconds, floor_seconds);
-    std::printf(
-        "%-12s write %.2f ticks/block (floor %u), %s; verify %.2f ticks/block (floor %u), %.2f s; %s  "
-        "%s\n",
-        name, static_cast<double>(run.write.ticks) / blocks, write_floor, time,
-        static_cast<double>(run.verify.ticks) / blocks, verify_floor, run.verify.seconds,
-        ok ? "ok" : "FAILED", load_text().c_str());
+    std::printf("%-12s write %.2f ticks/block (floor %u), %s; verify %.2f ticks/block (floor %u), %.2f s; "
+                "this process %.0f %% of a core; %s  %s\n",
+                name, static_cast<double>(run.write.ticks) / blocks, write_floor, time,
+                static_cast<double>(run.verify.ticks) / blocks, verify_floor, run.verify.seconds,
+                run.process_cpu_percent, ok ? "ok" : "FAILED", load_text().c_str());
     print_where("write", run.write.blocks);
     print_where("verify", run.verify.blocks);
     return ok;
