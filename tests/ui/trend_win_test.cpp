@@ -285,6 +285,41 @@ TEST_F(Trend_window, EveryCurveHasItsOwnColourThenADashPattern) {
     EXPECT_EQ(window->graph(3)->pen(), freed);
 }
 
+// On the picture each of twelve curves, ten degrees apart, shows in its own colour at full strength, not
+// only blended into the white around it.
+TEST_F(Trend_window, EachCurveIsDrawnInItsOwnColour) {
+    open();
+    std::vector<int> temperatures;
+    for (int signal = 0; signal < signal_count && temperatures.size() < Trend_win::colours; ++signal) {
+        if (Trend_store::can_plot(signal) && Trend_store::axis_of(signal) == Trend_axis::temperature)
+            temperatures.push_back(signal);
+    }
+    ASSERT_EQ(temperatures.size(), static_cast<std::size_t>(Trend_win::colours));
+    choose(temperatures);
+    T_signaly set;
+    for (int signal = 0; signal < signal_count; ++signal)
+        set[signal].set_state(state_ok);
+    for (double at = now_ms - 120'000; at <= now_ms; at += 500) {
+        for (std::size_t k = 0; k < temperatures.size(); ++k)
+            set[temperatures[k]].set_value(
+                static_cast<std::int16_t>(200 + 100 * k + std::fmod(at / 1000, 40)));
+        store.take(at, set);
+    }
+    show();
+    redraw_at(now_ms);
+    const QImage picture = window->plot()->toPixmap().toImage();
+    const QRect plotted = area();
+    for (const int signal : temperatures) {
+        const QColor colour = window->graph(signal)->pen().color();
+        int pixels = 0;
+        for (int y = plotted.top(); y <= plotted.bottom(); ++y) {
+            for (int x = plotted.left(); x <= plotted.right(); ++x)
+                pixels += colour_distance(picture.pixelColor(x, y), colour) < 8 ? 1 : 0;
+        }
+        EXPECT_GT(pixels, 20) << signal << " " << qPrintable(colour.name());
+    }
+}
+
 TEST_F(Trend_window, SaveImageProposesANamedFileAndWritesTheSpanAndPortIntoThePicture) {
     open();
     choose({5, 61});
