@@ -2,6 +2,7 @@
 
 #include "app/Ini_file.h"
 #include "app/Qcustomplot.h"
+#include "app/Trend_legend.h"
 #include "app/User_folder.h"
 #include "log/Message_box.h"
 #include "serial/Port_names.h"
@@ -37,9 +38,12 @@ constexpr std::array<QRgb, Trend_win::colours> palette{0x1f77b4, 0xd62728, 0x2ca
 constexpr std::array<Qt::PenStyle, 5> dashes{Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine,
                                              Qt::DashDotDotLine};
 
+// One device pixel wide whatever the zoom: the painter draws such lines directly, where a wider pen is
+// stroked as an outline and filled, which for an hour of samples cost most of a redraw.
 QPen pen_of_slot(int slot) {
     QPen pen{QColor(palette[static_cast<std::size_t>(slot % Trend_win::colours)])};
-    pen.setWidthF(1.5);
+    pen.setWidthF(1);
+    pen.setCosmetic(true);
     pen.setStyle(dashes[static_cast<std::size_t>(slot / Trend_win::colours) % dashes.size()]);
     return pen;
 }
@@ -129,6 +133,7 @@ void Trend_win::build_plot() {
     // However many curves and names, the plot never asks the window to grow.
     plot_->setMinimumSize(240, 160);
     plot_->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+    plot_->setAutoAddPlottableToLegend(false);
     build_axes();
     // The names on the right, where they have room to be read whole, one under the other from the top.
     auto* side = new QCPLayoutGrid;
@@ -240,6 +245,7 @@ void Trend_win::add_graph(int signal) {
     QCPGraph* line = plot_->addGraph(plot_->xAxis, value_axis(signal));
     line->setName(signal_name(signal));
     line->setPen(pen_of_slot(colour_slot_[index]));
+    add_legend_entry(*plot_->legend, *line);
     if (Trend_store::axis_of(signal) == Trend_axis::on_off)
         line->setLineStyle(QCPGraph::lsStepLeft);
     graphs_[index] = line;

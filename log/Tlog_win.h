@@ -26,6 +26,8 @@ class QPlainTextEdit;
 
 namespace ovex {
 
+class Trace_pane;
+
 // The terminal window: a line per traced frame in the upper pane, the controller's text in the lower one,
 // and the check boxes that shape the frame lines. Closing it only hides it; tracing goes on. The program's
 // own lines go to the lower pane too, each after note_prefix, so they are never taken for the controller's.
@@ -33,7 +35,8 @@ class Tlog_win : public QWidget, public Log_panes, public Program_notes {
     Q_OBJECT
 
 public:
-    // Each pane keeps its newest pane_line_limit lines: when it holds pane_trim_lines more, the oldest go.
+    // Each pane keeps its newest pane_line_limit lines: past pane_trim_lines more, the oldest go, just after
+    // the tick that added the line that went past.
     static constexpr int pane_line_limit = 20000;
     static constexpr int pane_trim_lines = 1000;
 
@@ -107,7 +110,7 @@ private:
     void FormCanResize(int client_width, int client_height);
 
     // shown is what the pane gets; the log file gets line.
-    void append(QPlainTextEdit* pane, Log_pane which, const QString& line, const QString& shown);
+    void append(Trace_pane& pane, Log_pane which, const QString& line, const QString& shown);
     void log_line(const QDateTime& now, Log_pane which, const QString& line);
     void log_fileClick(bool checked);
     void time_stampsClick(bool checked);
@@ -118,6 +121,9 @@ private:
     std::string port_name() const;
 
     Trace_log trace_{*this};
+    // What adds the lines of log and txt; each belongs to its pane.
+    Trace_pane* log_lines_ = nullptr;
+    Trace_pane* txt_lines_ = nullptr;
     Log_settings& settings_;
     std::unique_ptr<Session_log> session_;
     QTimer flush_timer_;
