@@ -14,6 +14,9 @@
 
 #include <memory>
 
+class QSize;
+class QWidget;
+
 namespace ovex {
 
 // The program's windows in their order of creation, bound to the global objects while they live. The main
@@ -44,6 +47,8 @@ public:
 
 private:
     void bind();
+    void fit_main_window();
+    void place_trend(QWidget& window, QSize least);
 
     Global_objects& globals_;
 };

@@ -18,10 +18,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QStyle>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 namespace ovex {
 
@@ -87,11 +89,7 @@ TSDIAppForm::TSDIAppForm(Rudi1zed& service, Signal_service& signal_service, Mess
     : QMainWindow(parent), service_(service), signals_(signal_service), box_(box) {
     setWindowTitle(QStringLiteral("OVEX terminal"));
     setFont(font_of("System", 13));
-    auto* client = new QWidget(this);
-    // The designed size is the size at start and the least; a larger window shows the controls where they
-    // are, and what lies past the designed edge as well.
-    client->setMinimumSize(client_width, client_height);
-    setCentralWidget(client);
+    QWidget* client = build_client_area();
 
     build_actions();
     build_menu();
@@ -102,8 +100,11 @@ TSDIAppForm::TSDIAppForm(Rudi1zed& service, Signal_service& signal_service, Mess
     set_up_service_commands();
     // Sized before it is placed: a window that its show sizes is then placed by its client area, which puts
     // the title bar above the screen on X11. Placed before it is shown, its frame goes to left 0, top 0.
-    resize(minimumSizeHint());
+    resize(sizeHint());
     move(0, 0);
+    // Laid out now rather than at the first show: the status bar is where it belongs from the start.
+    layout()->activate();
+    centralWidget()->layout()->activate();
 
     Timer1.setTimerType(Qt::PreciseTimer);
     Timer1.setInterval(10);
@@ -115,6 +116,36 @@ TSDIAppForm::TSDIAppForm(Rudi1zed& service, Signal_service& signal_service, Mess
 
 TSDIAppForm::~TSDIAppForm() = default;
 
+// The designed client area at its designed size, and as much of it as a smaller window has room for: the
+// controls sit in a scroll area, and the status bar, the designed area's last line, stays at the window's
+// bottom edge below it. At the designed size nothing scrolls and every pixel is where it was designed; a
+// larger window shows the controls where they are, and what lies past the designed edge as well.
+QWidget* TSDIAppForm::build_client_area() {
+    auto* area = new Designed_area(QSize(client_width, client_height), this);
+    auto* column = new QVBoxLayout(area);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    controls_view = new QScrollArea(area);
+    controls_view->setFrameShape(QFrame::NoFrame);
+    controls_view->setWidgetResizable(true);
+    // The focus goes to the first control, as in the designed window; Tab still brings each into view.
+    controls_view->setFocusPolicy(Qt::NoFocus);
+    auto* client = new QWidget;
+    client->setMinimumSize(client_width, status_bar_top);
+    controls_view->setWidget(client);
+    column->addWidget(controls_view, 1);
+    StatusBar = new QStatusBar(area);
+    StatusBar->setFixedHeight(client_height - status_bar_top);
+    StatusBar->setSizeGripEnabled(false);
+    column->addWidget(StatusBar);
+    setCentralWidget(area);
+    return client;
+}
+
+QWidget* TSDIAppForm::client_area() const {
+    return controls_view->widget();
+}
+
 void TSDIAppForm::build_controls(QWidget* client) {
     build_tool_bar(client);
     build_panel(client);
@@ -122,8 +153,6 @@ void TSDIAppForm::build_controls(QWidget* client) {
     test = edit_at(client, 390, 66, 73, 24);
     counter_box_ = std::make_unique<Counter_box>(*test);
     build_service_controls(client);
-    StatusBar = place(new QStatusBar(client), 0, 681, 1216, 19);
-    StatusBar->setSizeGripEnabled(false);
     build_status_messages();
     build_port_message();
 }

@@ -38,6 +38,7 @@ class QLineEdit;
 class QMenu;
 class QMenuBar;
 class QPushButton;
+class QScrollArea;
 class QStatusBar;
 class QToolBar;
 
@@ -54,6 +55,8 @@ class TSDIAppForm final : public QMainWindow {
 public:
     static constexpr int client_width = 1216;
     static constexpr int client_height = 700;
+    // The status bar's designed top edge: it is the designed area's last 19 pixels.
+    static constexpr int status_bar_top = 681;
 
     // All three must outlive the window.
     TSDIAppForm(Rudi1zed& service, Signal_service& signal_service, Message_box& box,
@@ -136,6 +139,9 @@ public:
     QPushButton* sensor_detection_int2;
     QPushButton* sensor_detection_ext;
     QStatusBar* StatusBar;
+    // The designed controls (all but the status bar), scrolled in a window smaller than designed.
+    QScrollArea* controls_view;
+    QWidget* client_area() const;
     // How long the status bar says, at start, where the settings are when they are not beside the program;
     // a hint replaces it sooner.
     static constexpr int settings_note_ms = 10000;
@@ -191,6 +197,17 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The central widget: asks for the designed size, and takes less when the screen has less.
+    class Designed_area final : public QWidget {
+    public:
+        Designed_area(QSize designed, QWidget* parent) : QWidget(parent), designed_(designed) {}
+        QSize sizeHint() const override { return designed_; }
+
+    private:
+        QSize designed_;
+    };
+
+    QWidget* build_client_area();
     void build_controls(QWidget* client);
     void build_panel(QWidget* client);
     void build_config_buttons(QWidget* client);
