@@ -4,6 +4,7 @@
 #include "app/Dialog_filter.h"
 #include "flash/Memory_windows.h"
 #include "log/File_dialog_run.h"
+#include "signals/System_error.h"
 
 #include <QAction>
 #include <QApplication>
@@ -11,7 +12,9 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -270,12 +273,15 @@ void TSDIAppForm::build_dialogs() {
     OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
     OpenDialog->setFileMode(QFileDialog::ExistingFile);
     set_name_filter(*OpenDialog, design_filter);
+    // Not the program's folder, the working folder of its Start-menu entry, where a user may not save.
+    OpenDialog->setDirectory(folders_.folder(File_kind::firmware));
     OpenDialog->setSizeGripEnabled(true);
     SaveDialog = new QFileDialog(this);
     SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog->setFileMode(QFileDialog::AnyFile);
     SaveDialog->setOption(QFileDialog::DontConfirmOverwrite);
     set_name_filter(*SaveDialog, design_filter);
+    SaveDialog->setDirectory(folders_.folder(File_kind::configuration));
     SaveDialog->setSizeGripEnabled(true);
 }
 
@@ -373,9 +379,9 @@ void TSDIAppForm::config_cti_souborClick() {
     if (service_.busy())
         return;
     OpenDialog->setDefaultSuffix(QString::fromLatin1(config_extension));
-    set_name_filter(*OpenDialog, config_filter);
+    set_name_filter(*OpenDialog, config_filter, design_filter);
     OpenDialog->selectFile(QString::fromLatin1(config_file_name));
-    const std::optional<QString> file = run_dialog_(*OpenDialog);
+    const std::optional<QString> file = choose_file(*OpenDialog, File_kind::configuration);
     if (!file)
         return;
     begin_command(nullptr);
@@ -394,17 +400,19 @@ void TSDIAppForm::config_pis_souborClick() {
     if (service_.busy())
         return;
     SaveDialog->setDefaultSuffix(QString::fromLatin1(config_extension));
-    set_name_filter(*SaveDialog, config_filter);
+    set_name_filter(*SaveDialog, config_filter, design_filter);
     SaveDialog->selectFile(QString::fromLatin1(config_file_name));
-    const std::optional<QString> file = run_dialog_(*SaveDialog);
+    const std::optional<QString> file = choose_file(*SaveDialog, File_kind::configuration);
     if (!file)
         return;
     begin_command(nullptr);
-    // Saving used to fail without a word; the user has to know the file is not there.
+    // Saving used to fail without a word; the user has to know the file is not there, and why.
     const bool saved = service_.save_file(path_of(*file), configuration_window);
+    const std::string reason = saved ? std::string() : last_system_error();
     record_file("Configuration save", *file, saved);
     if (!saved)
-        box_.show(Message_kind::error, "File write error occurred!");
+        box_.show_with_detail(Message_kind::error, "File write error occurred!",
+                              QDir::toNativeSeparators(*file).toStdString() + ": " + reason);
 }
 
 void TSDIAppForm::nemecke_textyClick() {
@@ -421,6 +429,19 @@ void TSDIAppForm::FileOpen1Execute() {
 
 void TSDIAppForm::FileSave1Execute() {
     run_dialog_(*SaveDialog);
+}
+
+// The dialog starts in the folder of the last file of that kind, which the one chosen now replaces.
+std::optional<QString> TSDIAppForm::choose_file(QFileDialog& dialog, File_kind kind) {
+    const QStringList chosen_before = dialog.selectedFiles();
+    dialog.setDirectory(folders_.folder(kind));
+    // A proposed name the command set stays proposed in the new folder.
+    if (!chosen_before.isEmpty() && !QFileInfo(chosen_before.first()).fileName().isEmpty())
+        dialog.selectFile(QFileInfo(chosen_before.first()).fileName());
+    const std::optional<QString> file = run_dialog_(dialog);
+    if (file)
+        folders_.remember(kind, *file);
+    return file;
 }
 
 std::optional<QString> TSDIAppForm::run_modal(QFileDialog& dialog) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Counter_box.h"
+#include "app/File_folders.h"
 #include "app/Port_combo.h"
 #include "app/Rudi1zed.h"
 #include "app/Service_payloads.h"
@@ -227,6 +228,8 @@ private:
     void set_stale_text();
     void set_language_captions();
     void com_numberChange(int index);
+    // Runs a file dialog for a kind of file, in its folder.
+    std::optional<QString> choose_file(QFileDialog& dialog, File_kind kind);
     void config_cti_souborClick();
     void config_pis_souborClick();
     void nemecke_textyClick();
@@ -285,6 +288,7 @@ private:
     Rudi1zed& service_;
     Signal_service& signals_;
     Message_box& box_;
+    File_folders folders_{service_.ini};
     std::unique_ptr<Port_combo> port_list_;
     std::unique_ptr<Counter_box> counter_box_;
     QDialog* about_box_ = nullptr;

@@ -63,7 +63,7 @@ void TSDIAppForm::build_status_messages() {
 void TSDIAppForm::wr_firmware_btnClick() {
     if (service_.busy())
         return;
-    if (const std::optional<QString> file = run_dialog_(*OpenDialog)) {
+    if (const std::optional<QString> file = choose_file(*OpenDialog, File_kind::firmware)) {
         begin_command(firmware);
         switch (service_.load_window(path_of(*file), firmware_area)) {
         case Window_load::loaded:
@@ -88,7 +88,7 @@ void TSDIAppForm::verifi_firmware_btnClick() {
     if (service_.busy())
         return;
     // Verifies also after a failed load, against what the load left in the image.
-    if (const std::optional<QString> file = run_dialog_(*OpenDialog)) {
+    if (const std::optional<QString> file = choose_file(*OpenDialog, File_kind::firmware)) {
         begin_command(firmware);
         service_.clear();
         image_file_ = *file;

@@ -93,7 +93,10 @@ bool write_file_atomically(const std::filesystem::path& path, std::string_view c
     const bool written = keep_mode(fd, target) && write_all(fd, content) && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
     if (!written || !closed || ::rename(temporary.c_str(), target.c_str()) != 0) {
+        // The step that failed says why, not the clean-up after it.
+        const int error = errno;
         ::unlink(temporary.c_str());
+        errno = error;
         return false;
     }
     sync_folder(folder_of(target));

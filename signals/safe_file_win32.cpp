@@ -49,7 +49,10 @@ bool write_file_atomically(const std::filesystem::path& path, std::string_view c
     // Write-through: the call returns once the rename itself is on the disk.
     if (!written || !closed ||
         !MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        // The step that failed says why, not the clean-up after it.
+        const DWORD error = GetLastError();
         DeleteFileW(temporary.c_str());
+        SetLastError(error);
         return false;
     }
     return true;

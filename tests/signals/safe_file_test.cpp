@@ -1,8 +1,17 @@
 #include "signals/Safe_file.h"
+#include "signals/System_error.h"
 #include "support/temp_dir.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <cerrno>
+#include <cstring>
+#endif
 
 namespace ovex {
 namespace {
@@ -41,6 +50,45 @@ TEST(WriteFileAtomically, FailedRenameLeavesTargetAndNoTemporary) {
 TEST(WriteFileAtomically, MissingFolderFails) {
     test::Temp_dir dir;
     EXPECT_FALSE(write_file_atomically(dir / "absent" / "file", "x"));
+}
+
+// The system's error of the step that failed, as the thread's last error, and its words for it.
+#ifdef _WIN32
+int last_error() {
+    return static_cast<int>(GetLastError());
+}
+constexpr int folder_missing = ERROR_PATH_NOT_FOUND;
+constexpr int folder_in_the_way = ERROR_ACCESS_DENIED;
+#else
+int last_error() {
+    return errno;
+}
+constexpr int folder_missing = ENOENT;
+constexpr int folder_in_the_way = EISDIR;
+#endif
+
+// The window names the system's reason beneath "File write error occurred!": it is the failed step's, not
+// that of the clean-up after it.
+TEST(WriteFileAtomically, AFailedWriteLeavesTheSystemsReasonForTheStepThatFailed) {
+    test::Temp_dir dir;
+    fs::create_directory(dir / "folder");
+    const struct {
+        const char* name;
+        fs::path target;
+        int error;
+    } cases[] = {
+        {"the folder is missing", dir / "absent" / "file", folder_missing},
+        {"a folder is in the way", dir / "folder", folder_in_the_way},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(write_file_atomically(c.target, "lost"));
+        EXPECT_EQ(last_error(), c.error);
+        const std::string reason = last_system_error();
+        EXPECT_FALSE(reason.empty());
+        EXPECT_NE(reason.back(), '\n');
+        EXPECT_NE(reason.back(), '.');
+    }
 }
 
 } // namespace
