@@ -271,6 +271,7 @@ void Tlog_win::log_fileClick(bool checked) {
 
 void Tlog_win::start_logging(const QDateTime& now) {
     session_ = std::make_unique<Session_log>(log_folders());
+    session_->set_program("OVEX terminal " OVEX_PROGRAM_VERSION);
     if (!session_->start(log_time_of(now), port_name())) {
         log_file_failed(session_->error());
         return;
