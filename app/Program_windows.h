@@ -16,6 +16,9 @@
 
 #include <memory>
 
+class QSize;
+class QWidget;
+
 namespace ovex {
 
 // The program's windows in their order of creation, bound to the global objects while they live. The main
@@ -50,6 +53,8 @@ public:
 
 private:
     void bind();
+    void fit_main_window();
+    void place_trend(QWidget& window, QSize least);
 
     Global_objects& globals_;
 };

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+class QSize;
 class QWidget;
 
 namespace ovex {
@@ -27,6 +28,10 @@ public:
     virtual void set_language(bool german) = 0;
     // The port the link uses, named in a saved image.
     virtual void set_port_source(std::function<std::string()> port) = 0;
+    // Places and sizes the window, given the least size of its client area, when it is first shown with no
+    // usable place in the settings.
+    using Placer = std::function<void(QWidget& window, QSize least)>;
+    virtual void set_placer(Placer placer) = 0;
     virtual QWidget* widget() = 0;
 };
 

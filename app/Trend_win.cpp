@@ -4,6 +4,7 @@
 #include "app/Qcustomplot.h"
 #include "app/Trend_legend.h"
 #include "app/User_folder.h"
+#include "app/Window_placement.h"
 #include "log/Message_box.h"
 #include "serial/Port_names.h"
 #include "signals/Signal_catalogue.h"
@@ -21,6 +22,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace ovex {
 
@@ -107,12 +110,7 @@ Trend_win::Trend_win(Trend_store& store, Tini_file& settings, Message_box& box)
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(QStringLiteral("Trend"));
     colour_slot_.fill(-1);
-    read_geometry_ =
-        QRect(settings.ReadInteger(section, "Left", 120), settings.ReadInteger(section, "Top", 120),
-              std::max(320, settings.ReadInteger(section, "Width", 900)),
-              std::max(240, settings.ReadInteger(section, "Height", 520)));
-    move(read_geometry_.topLeft());
-    resize(read_geometry_.size());
+    read_stored_place(settings);
 
     build_plot();
     build_bar();
@@ -206,7 +204,30 @@ QCPAxis* Trend_win::value_axis(int signal) const {
     }
 }
 
+// A stored place is used where the window can be taken hold of on a screen; any other, or none, leaves the
+// window its default size, and the placer its place when it is first shown.
+void Trend_win::read_stored_place(Tini_file& settings) {
+    constexpr std::int32_t none = std::numeric_limits<std::int32_t>::min();
+    const std::int32_t left = settings.ReadInteger(section, "Left", none);
+    const std::int32_t top = settings.ReadInteger(section, "Top", none);
+    const Stored_place stored{left, top, std::max(least_width, settings.ReadInteger(section, "Width", 900)),
+                              std::max(least_height, settings.ReadInteger(section, "Height", 520))};
+    const std::optional<QRect> usable =
+        left != none && top != none ? usable_place(stored, available_screens()) : std::nullopt;
+    read_geometry_ = usable.value_or(QRect(QPoint(), QSize(900, 520)));
+    placed_ = usable.has_value();
+    if (placed_)
+        move(read_geometry_.topLeft());
+    resize(read_geometry_.size());
+}
+
 void Trend_win::show_trend() {
+    if (!placed_ && placer_) {
+        placer_(*this, QSize(least_width, least_height));
+        // The program's choice, not the user's: nothing to remember.
+        read_geometry_ = QRect(pos(), size());
+        placed_ = true;
+    }
     show();
     raise();
     activateWindow();

@@ -49,7 +49,11 @@ public:
     void show_chosen() override;
     void set_language(bool german) override;
     void set_port_source(std::function<std::string()> port) override { port_ = std::move(port); }
+    void set_placer(Placer placer) override { placer_ = std::move(placer); }
     QWidget* widget() override { return this; }
+    // The least client area the window is made.
+    static constexpr int least_width = 320;
+    static constexpr int least_height = 240;
 
     // Redraws the curves from the store as at time now (milliseconds since the epoch).
     void redraw(double now_ms);
@@ -89,6 +93,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void read_stored_place(Tini_file& settings);
     void build_plot();
     void build_axes();
     void build_bar();
@@ -129,6 +134,9 @@ private:
     bool release_after_double_click_ = false;
     std::size_t drawn_takes_ = 0;
     QRect read_geometry_;
+    // The settings gave a usable place, or the placer has placed the window.
+    bool placed_ = false;
+    Placer placer_;
     QTimer redraw_timer_;
     QCustomPlot* plot_ = nullptr;
     QCPAxis* on_off_axis_ = nullptr;

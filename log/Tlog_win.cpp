@@ -1,5 +1,7 @@
 #include "log/Tlog_win.h"
 
+#include "app/Window_placement.h"
+
 #include "log/File_dialog_run.h"
 #include "log/Quiet_scroll_bar.h"
 #include "log/Shown_text.h"
@@ -152,10 +154,19 @@ void Tlog_win::FormCreate(Log_settings& settings) {
     const int left = settings.ReadInteger(section, "Left", no_place);
     const int width = settings.ReadInteger(section, "Width", this->width());
     const int height = settings.ReadInteger(section, "Height", this->height());
-    move(left != no_place ? left : x(), top != no_place ? top : y());
-    resize(width, height);
+    // A place off every screen (or numbers no window ever had) would put the window where no one can take
+    // hold of it: the window keeps its own place and size then.
+    const std::optional<QRect> stored = top != no_place && left != no_place
+                                            ? usable_place({left, top, width, height}, available_screens())
+                                            : std::nullopt;
+    if (stored) {
+        move(stored->topLeft());
+        resize(stored->size());
+    } else if (plausible_size(width, height)) {
+        resize(width, height);
+    }
     const bool maximised = settings.ReadBool(section, "InitMax", isMaximized());
-    placed_by_settings_ = maximised || (top != no_place && left != no_place);
+    placed_by_settings_ = maximised || stored.has_value();
     setWindowState(maximised ? Qt::WindowMaximized : Qt::WindowNoState);
 
     psat_txt->setChecked(settings.ReadInteger(section, "psat_txt", 1) != 0);
@@ -255,6 +266,7 @@ void Tlog_win::log_fileClick(bool checked) {
 
 void Tlog_win::start_logging(const QDateTime& now) {
     session_ = std::make_unique<Session_log>(log_folders());
+    session_->set_program("OVEX terminal " OVEX_PROGRAM_VERSION);
     if (!session_->start(log_time_of(now), port_name())) {
         log_file_failed(session_->error());
         return;

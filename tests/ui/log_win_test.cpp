@@ -621,7 +621,7 @@ TEST_F(Log_file_window, TheFileFollowsThePanesBetweenItsStartAndStopLines) {
     window->frame_trace().log_text("OK");
 
     // The flush timer takes the lines to the file while logging goes on.
-    EXPECT_TRUE(wait_for([&] { return text_lines(test::read_file(file)).size() == 5; }))
+    EXPECT_TRUE(wait_for([&] { return text_lines(test::read_file(file)).size() == 6; }))
         << test::read_file(file);
     set_box(window->log_file, false);
     EXPECT_TRUE(window->log_file_path().empty());
@@ -630,6 +630,7 @@ TEST_F(Log_file_window, TheFileFollowsThePanesBetweenItsStartAndStopLines) {
     EXPECT_EQ(lines_of(window->log).size(), shown_before + 3);
     EXPECT_EQ(unstamped(file), (std::vector<std::string>{
                                    "COM7 === Logging started",
+                                   "COM7 === OVEX terminal " OVEX_PROGRAM_VERSION,
                                    "COM7 --> AB 01     <P_BOOTLOADER_READ_A> ",
                                    "COM7 txt T=21",
                                    "COM7 --> 4F 4B     <p_text>  OK",
@@ -648,8 +649,9 @@ TEST_F(Log_file_window, TheFileFollowsThePanesBetweenItsStartAndStopLines) {
     window.reset();
     const std::vector<std::string> lines = unstamped(file);
     EXPECT_EQ(
-        std::vector<std::string>(lines.end() - 3, lines.end()),
-        (std::vector<std::string>{"COM7 === Logging started", "COM7 txt again", "COM7 === Logging stopped"}));
+        std::vector<std::string>(lines.end() - 4, lines.end()),
+        (std::vector<std::string>{"COM7 === Logging started", "COM7 === OVEX terminal " OVEX_PROGRAM_VERSION,
+                                  "COM7 txt again", "COM7 === Logging stopped"}));
 }
 
 // The program's own lines are marked in the pane and tagged in the file, so that a "Verify: OK" is never
@@ -678,6 +680,7 @@ TEST_F(Log_file_window, TheProgramsOwnLinesAreMarkedAsItsOwnAndRecordsGoToTheFil
         unstamped(logs / todays_log("COM7")),
         (std::vector<std::string>{
             "COM7 === Logging started",
+            "COM7 === OVEX terminal " OVEX_PROGRAM_VERSION,
             "COM7 txt Verify: OK",
             "COM7 ovex Verify: OK, 6911 bytes compared",
             "COM7 ovex Firmware verify, file Jiří/fw.hex, port COM7, 0xA000-0xBAFE: ok, 27 blocks, 1.3 s",
@@ -714,7 +717,8 @@ TEST_F(Log_file_window, ControllerTextCanNeverStartALineOfItsOwn) {
     Tini_file link_settings((dir / "link.INI").string());
     test::Recording_counter counter;
     komunikace link(port, link_settings, window->frame_trace(), counter);
-    std::vector<std::string> file_lines{"COM7 === Logging started"};
+    std::vector<std::string> file_lines{"COM7 === Logging started",
+                                        "COM7 === OVEX terminal " OVEX_PROGRAM_VERSION};
     std::vector<std::string> txt_lines;
     std::vector<std::string> log_lines;
     for (const Case& c : cases) {

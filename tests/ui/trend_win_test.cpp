@@ -132,6 +132,41 @@ TEST_F(Trend_window, AFirstRunAddsNothingToTheSettingsAndTheUsersChoicesAreKept)
     EXPECT_EQ(window->size(), QSize(700, 400));
 }
 
+// A stored place the window cannot be taken hold of at (numbers at the ends of 32 bits once overflowed
+// inside Qt's rectangle at start) is not used: the placer places the window, as on a first run.
+TEST_F(Trend_window, AStoredPlaceOffEveryScreenIsLeftToThePlacer) {
+    const char* const unusable[] = {
+        "[trend_win]\nLeft=2147483647\nTop=120\n",
+        "[trend_win]\nLeft=120\nTop=2147483647\nWidth=2147483647\nHeight=2147483647\n",
+        "[trend_win]\nLeft=-2147483648\nTop=-2147483648\n",
+        "[trend_win]\nLeft=9000\nTop=9000\n",
+    };
+    for (const char* settings : unusable) {
+        SCOPED_TRACE(settings);
+        open(settings);
+        QSize asked_least;
+        window->set_placer([&](QWidget& placed, QSize least) {
+            asked_least = least;
+            placed.setGeometry(40, 50, 600, 300);
+        });
+        window->show_trend();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        EXPECT_EQ(asked_least, QSize(Trend_win::least_width, Trend_win::least_height));
+        EXPECT_EQ(window->geometry(), QRect(40, 50, 600, 300));
+        window->hide();
+        close();
+    }
+
+    open("[trend_win]\nLeft=150\nTop=160\nWidth=700\nHeight=400\n");
+    bool placer_asked = false;
+    window->set_placer([&](QWidget&, QSize) { placer_asked = true; });
+    window->show_trend();
+    EXPECT_FALSE(placer_asked) << "a usable stored place is kept";
+    EXPECT_EQ(window->pos(), QPoint(150, 160));
+    window->hide();
+    EXPECT_EQ(close().find("Width=600"), std::string::npos);
+}
+
 TEST_F(Trend_window, TheReadOutOfManyCurvesNeverResizesTheWindow) {
     open();
     choose(twelve);
