@@ -209,7 +209,9 @@ QCPAxis* Trend_win::value_axis(int signal) const {
 
 void Trend_win::show_trend() {
     if (!placed_ && placer_) {
-        placer_(*this, QSize(least_width, least_height));
+        // Never smaller than its controls take: the window would grow past the place once shown (with
+        // Windows' faces its bar is wider than the least plot).
+        placer_(*this, QSize(least_width, least_height).expandedTo(minimumSizeHint()));
         // The program's choice, not the user's: nothing to remember.
         place_memory_.placed();
         placed_ = true;

@@ -136,13 +136,18 @@ TEST_F(Window_menu, each_command_shows_its_window_again_unminimised_and_in_front
     }
 }
 
-// The Window menu's Trend is the Signals menu's: the first time the window goes where the program puts it.
+// The Window menu's Trend is the Signals menu's: the first time the window goes where the program puts it,
+// whole on the screen at the least size its controls take (the offscreen screen has no room beside the main
+// window, so it goes to the lower right corner).
 TEST_F(Window_menu, trend_opens_where_the_signals_menus_trend_opens_it) {
     start();
     windows->show();
     form().Trend1->trigger();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&trend()));
     const QRect from_signals = place_of(trend());
+    EXPECT_TRUE(screen().contains(trend().frameGeometry()))
+        << from_signals.x() << ", " << from_signals.y() << " " << from_signals.width() << " x "
+        << from_signals.height();
     end_program();
     EXPECT_EQ(settings_file().find("trend_win"), std::string::npos) << "the program's own place is not kept";
 
@@ -168,7 +173,8 @@ TEST_F(Window_menu, a_moved_window_comes_back_where_it_was_after_a_restart) {
     } rows[] = {
         {"terminal_win", on_screen(40, 50, 520, 330), false, false},
         {"debug_win", on_screen(70, 90, 450, 400), true, false},
-        {"trend_win", on_screen(100, 60, 400, 300), false, true},
+        // Wide enough for its controls in Windows' faces too.
+        {"trend_win", on_screen(100, 60, 600, 320), false, true},
     };
     for (const auto& row : rows) {
         QWidget& window = kept_in(row.section);
