@@ -20,8 +20,8 @@ namespace ovex::test {
 namespace {
 
 // Lets the windows' events run until done holds or the deadline passes.
-bool wait_for(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
@@ -62,8 +62,19 @@ std::map<std::string, std::string> section_keys(const std::string& text, const s
     return keys;
 }
 
+// Run offscreen, and on a virtual X display with a window manager that frames the windows
+// (window_menu_wm_tests).
 class Window_menu : public Shell_test {
 protected:
+    // The program's own show, once the main window has its frame: a display and its manager started with
+    // the test may be slow on a busy machine.
+    bool show_windows() {
+        constexpr std::chrono::seconds display_start_limit{30};
+        windows->show();
+        return QTest::qWaitForWindowExposed(&form(), static_cast<int>(display_start_limit.count() * 1000)) &&
+               wait_for([&] { return form().frameGeometry() != form().geometry(); }, display_start_limit);
+    }
+
     QAction* command(const QString& caption) {
         for (QAction* item : form().WindowMenu->actions()) {
             if (item->text() == caption)
@@ -101,7 +112,7 @@ protected:
 // again after a close, brings it out of the task bar when minimised, and gives it the keyboard.
 TEST_F(Window_menu, each_command_shows_its_window_again_unminimised_and_in_front) {
     start();
-    windows->show();
+    ASSERT_TRUE(show_windows());
     ASSERT_NE(form().WindowMenu, nullptr);
     EXPECT_EQ(form().MainMenu1->actions().back(), form().WindowMenu->menuAction());
     QStringList items;
@@ -141,7 +152,7 @@ TEST_F(Window_menu, each_command_shows_its_window_again_unminimised_and_in_front
 // window, so it goes to the lower right corner).
 TEST_F(Window_menu, trend_opens_where_the_signals_menus_trend_opens_it) {
     start();
-    windows->show();
+    ASSERT_TRUE(show_windows());
     form().Trend1->trigger();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&trend()));
     const QRect from_signals = place_of(trend());
@@ -152,7 +163,7 @@ TEST_F(Window_menu, trend_opens_where_the_signals_menus_trend_opens_it) {
     EXPECT_EQ(settings_file().find("trend_win"), std::string::npos) << "the program's own place is not kept";
 
     start();
-    windows->show();
+    ASSERT_TRUE(show_windows());
     command("T&rend")->trigger();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&trend()));
     EXPECT_EQ(place_of(trend()), from_signals);
@@ -163,7 +174,7 @@ TEST_F(Window_menu, trend_opens_where_the_signals_menus_trend_opens_it) {
 // maximised comes back maximised, over the place it had before.
 TEST_F(Window_menu, a_moved_window_comes_back_where_it_was_after_a_restart) {
     start();
-    windows->show();
+    ASSERT_TRUE(show_windows());
     command("T&rend")->trigger();
     const struct {
         const char* section;
@@ -203,7 +214,7 @@ TEST_F(Window_menu, a_moved_window_comes_back_where_it_was_after_a_restart) {
     end_program();
 
     start(written);
-    windows->show();
+    ASSERT_TRUE(show_windows());
     command("T&rend")->trigger();
     for (const auto& row : rows) {
         SCOPED_TRACE(row.section);
@@ -227,7 +238,7 @@ TEST_F(Window_menu, log_win_keys_are_read_first_and_never_written) {
     const std::string described =
         "[LOG_WIN]\ntop=40\nLEFT=30\nWidth=640\nHeight=480\nInitMax=0\npsat_hex=1\n";
     start(described);
-    windows->show();
+    ASSERT_TRUE(show_windows());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&terminal()));
     EXPECT_EQ(place_of(terminal()), QRect(30, 40, 640, 480));
     EXPECT_TRUE(windows->log_win.psat_hex->isChecked());
@@ -239,7 +250,7 @@ TEST_F(Window_menu, log_win_keys_are_read_first_and_never_written) {
     EXPECT_EQ(section_keys(text, "terminal_win").at("left"), std::to_string(moved.left())) << text;
 
     start();
-    windows->show();
+    ASSERT_TRUE(show_windows());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&terminal()));
     EXPECT_EQ(place_of(terminal()), moved);
     terminal().showMaximized();
@@ -251,7 +262,7 @@ TEST_F(Window_menu, log_win_keys_are_read_first_and_never_written) {
 
     // Kept on a screen that is no longer there: the described place again.
     start(described + "[terminal_win]\nLeft=5000\nTop=70\nWidth=500\nHeight=320\nMaximised=0\n");
-    windows->show();
+    ASSERT_TRUE(show_windows());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&terminal()));
     EXPECT_EQ(place_of(terminal()), QRect(30, 40, 640, 480));
 }
@@ -260,7 +271,7 @@ TEST_F(Window_menu, log_win_keys_are_read_first_and_never_written) {
 // not used: the window goes where it goes on a first run, and that run adds no place to the settings.
 TEST_F(Window_menu, a_kept_place_off_every_screen_is_not_used) {
     start();
-    windows->show();
+    ASSERT_TRUE(show_windows());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&debug()));
     const QRect terminal_default = place_of(terminal());
     const QRect debug_default = place_of(debug());
@@ -284,7 +295,7 @@ TEST_F(Window_menu, a_kept_place_off_every_screen_is_not_used) {
         const std::string settings = "[" + std::string(row.section) + "]\n" + row.keys;
         SCOPED_TRACE(settings);
         start(settings);
-        windows->show();
+        ASSERT_TRUE(show_windows());
         QWidget& window = kept_in(row.section);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         EXPECT_EQ(place_of(window), &window == &terminal() ? terminal_default : debug_default);
