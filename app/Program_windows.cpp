@@ -1,5 +1,6 @@
 #include "app/Program_windows.h"
 
+#include "app/Window_memory.h"
 #include "app/Window_placement.h"
 
 #include <QPushButton>
@@ -87,6 +88,19 @@ void Program_windows::bind() {
                                                   globals_.progress, globals_.box, &globals_.notes);
     globals_.transfer.bind(compare_read.get());
     SDIAppForm.visit_commands().set_reader(compare_read.get());
+    add_window_commands();
+}
+
+void Program_windows::add_window_commands() {
+    SDIAppForm.add_window_command(QStringLiteral("&Terminal"),
+                                  QStringLiteral("Show the terminal window with the frames on the link"),
+                                  [this] { bring_forward(log_win); });
+    SDIAppForm.add_window_command(QStringLiteral("&Debug"), QStringLiteral("Show the debug window"),
+                                  [this] { bring_forward(OknoDebug); });
+    // As the Signals menu's Trend: placed beside the main window the first time.
+    SDIAppForm.add_window_command(QStringLiteral("T&rend"),
+                                  QStringLiteral("Plot the chosen signals against time"),
+                                  [this] { trend_win->show_trend(); });
 }
 
 Program_windows::~Program_windows() {
@@ -119,16 +133,18 @@ void Program_windows::show() {
     bool over_main = false;
     const struct {
         QWidget* window;
+        Window_memory* memory;
         QSize least;
         bool stored;
-    } windows[] = {{&log_win, least_terminal, log_win.placed_by_settings()},
+    } windows[] = {{&log_win, &log_win.place_memory(), least_terminal, log_win.placed_by_settings()},
                    // Its buttons do not move with its size: never made smaller.
-                   {&OknoDebug, OknoDebug.size(), false}};
-    for (const auto& [window, least, stored] : windows) {
+                   {&OknoDebug, &OknoDebug.place_memory(), OknoDebug.size(), OknoDebug.placed_by_settings()}};
+    for (const auto& [window, memory, least, stored] : windows) {
         if (!stored) {
             const Window_place place =
                 place_window(layout, framed(*window).size(), least.grownBy(frame_margins(*window)));
             put(*window, place);
+            memory->placed();
             over_main = over_main || !place.beside;
         }
         layout.placed.push_back(framed(*window));
@@ -140,6 +156,12 @@ void Program_windows::show() {
         SDIAppForm.raise();
         SDIAppForm.activateWindow();
     }
+}
+
+void Program_windows::remember_places() {
+    log_win.place_memory().remember();
+    OknoDebug.place_memory().remember();
+    trend_win->remember_place();
 }
 
 // The trend window, shown on the user's command, beside the main window and the windows shown there where the

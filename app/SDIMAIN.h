@@ -203,6 +203,14 @@ public:
     // The menu of a signal row's name, as a right click shows it.
     void name_menu(int signal, const QPoint& where);
 
+    // Beside the described window: the Window menu, after the Signals menu, whose commands show the
+    // program's other windows again once they are closed (SDIMAIN_windows.cpp). It is made with its first
+    // command: a main window given none has no Window menu.
+    QMenu* WindowMenu = nullptr;
+    // A command of the Window menu: show brings its window forward.
+    QAction* add_window_command(const QString& caption, const QString& status_tip,
+                                std::function<void()> show);
+
     // Beside the described window: how many signals are forced, in the status bar while any is, whose click
     // lists them, and the command that releases them all (SDIMAIN_forces.cpp).
     QLabel* forced_note;

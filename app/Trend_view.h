@@ -18,8 +18,10 @@ class Trend_store;
 class Trend_view {
 public:
     virtual ~Trend_view() = default;
-    // Shows the window and brings it to the front.
+    // Shows the window, out of the task bar when minimised, and brings it to the front.
     virtual void show_trend() = 0;
+    // Keeps where the user put the window in the settings now, as its close and its end do.
+    virtual void remember_place() = 0;
     // The user changed the store's choice of signals: curves follow, and the settings keep the choice.
     virtual void chosen_changed() = 0;
     // The store's choice changed without the user (a demonstration): curves follow, the settings stay.

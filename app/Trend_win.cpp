@@ -104,13 +104,17 @@ std::unique_ptr<Trend_view> make_trend_view(Trend_store& store, Tini_file& setti
 }
 
 Trend_win::Trend_win(Trend_store& store, Tini_file& settings, Message_box& box)
-    : QWidget(nullptr, Qt::Window), store_(store), settings_(settings), box_(box), ask_file_(ask_png) {
+    : QWidget(nullptr, Qt::Window), store_(store), settings_(settings), box_(box),
+      place_memory_(*this, settings, section, QSize(least_width, least_height)), ask_file_(ask_png) {
     setObjectName(QStringLiteral("trend_win"));
     // The main window ends the program, not this one.
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(QStringLiteral("Trend"));
     colour_slot_.fill(-1);
-    read_stored_place(settings);
+    // A stored place is used where the window can be taken hold of on a screen; any other, or none,
+    // leaves the window its default size, and the placer its place when it is first shown.
+    resize(900, 520);
+    placed_ = place_memory_.restore();
 
     build_plot();
     build_bar();
@@ -122,8 +126,7 @@ Trend_win::Trend_win(Trend_store& store, Tini_file& settings, Message_box& box)
 }
 
 Trend_win::~Trend_win() {
-    if (isVisible())
-        remember_geometry();
+    place_memory_.remember();
 }
 
 void Trend_win::build_plot() {
@@ -204,33 +207,16 @@ QCPAxis* Trend_win::value_axis(int signal) const {
     }
 }
 
-// A stored place is used where the window can be taken hold of on a screen; any other, or none, leaves the
-// window its default size, and the placer its place when it is first shown.
-void Trend_win::read_stored_place(Tini_file& settings) {
-    constexpr std::int32_t none = std::numeric_limits<std::int32_t>::min();
-    const std::int32_t left = settings.ReadInteger(section, "Left", none);
-    const std::int32_t top = settings.ReadInteger(section, "Top", none);
-    const Stored_place stored{left, top, std::max(least_width, settings.ReadInteger(section, "Width", 900)),
-                              std::max(least_height, settings.ReadInteger(section, "Height", 520))};
-    const std::optional<QRect> usable =
-        left != none && top != none ? usable_place(stored, available_screens()) : std::nullopt;
-    read_geometry_ = usable.value_or(QRect(QPoint(), QSize(900, 520)));
-    placed_ = usable.has_value();
-    if (placed_)
-        move(read_geometry_.topLeft());
-    resize(read_geometry_.size());
-}
-
 void Trend_win::show_trend() {
     if (!placed_ && placer_) {
-        placer_(*this, QSize(least_width, least_height));
+        // Never smaller than its controls take: the window would grow past the place once shown (with
+        // Windows' faces its bar is wider than the least plot).
+        placer_(*this, QSize(least_width, least_height).expandedTo(minimumSizeHint()));
         // The program's choice, not the user's: nothing to remember.
-        read_geometry_ = QRect(pos(), size());
+        place_memory_.placed();
         placed_ = true;
     }
-    show();
-    raise();
-    activateWindow();
+    bring_forward(*this);
 }
 
 void Trend_win::chosen_changed() {
@@ -546,18 +532,6 @@ bool Trend_win::save_image(const QString& file) {
     return false;
 }
 
-// Only a place or size the user gave the window is written: a first run adds nothing to the settings.
-void Trend_win::remember_geometry() {
-    const QRect placed(pos(), size());
-    if (placed == read_geometry_)
-        return;
-    settings_.WriteInteger(section, "Left", x());
-    settings_.WriteInteger(section, "Top", y());
-    settings_.WriteInteger(section, "Width", width());
-    settings_.WriteInteger(section, "Height", height());
-    read_geometry_ = placed;
-}
-
 void Trend_win::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     redraw_now();
@@ -566,7 +540,7 @@ void Trend_win::showEvent(QShowEvent* event) {
 
 void Trend_win::hideEvent(QHideEvent* event) {
     redraw_timer_.stop();
-    remember_geometry();
+    place_memory_.remember();
     QWidget::hideEvent(event);
 }
 

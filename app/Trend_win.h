@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Trend_view.h"
+#include "app/Window_memory.h"
 #include "signals/Trend_store.h"
 
 // Qt after the core: its keyword macros would otherwise rewrite core names.
@@ -50,6 +51,7 @@ public:
     void set_language(bool german) override;
     void set_port_source(std::function<std::string()> port) override { port_ = std::move(port); }
     void set_placer(Placer placer) override { placer_ = std::move(placer); }
+    void remember_place() override { place_memory_.remember(); }
     QWidget* widget() override { return this; }
     // The least client area the window is made.
     static constexpr int least_width = 320;
@@ -93,7 +95,6 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void read_stored_place(Tini_file& settings);
     void build_plot();
     void build_axes();
     void build_bar();
@@ -110,7 +111,6 @@ private:
     // The signals with a curve, lowest number first.
     std::vector<int> plotted_signals() const;
     void save_image_clicked();
-    void remember_geometry();
     void plot_pressed(QMouseEvent* event);
     void plot_released(QMouseEvent* event);
     void plot_double_clicked();
@@ -133,7 +133,8 @@ private:
     bool press_moved_view_ = false;
     bool release_after_double_click_ = false;
     std::size_t drawn_takes_ = 0;
-    QRect read_geometry_;
+    // Kept in the section "trend_win", beside the chosen signals.
+    Window_memory place_memory_;
     // The settings gave a usable place, or the placer has placed the window.
     bool placed_ = false;
     Placer placer_;

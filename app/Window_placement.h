@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+class QWidget;
+
 namespace ovex {
 
 // Where the next window goes when nothing says where. The main window's signal panels fill all of it below
@@ -64,5 +66,9 @@ bool plausible_size(std::int64_t width, std::int64_t height);
 
 // The available areas of the screens the program has now.
 std::vector<QRect> available_screens();
+
+// Shows a window where it was, out of the task bar when it was minimised (maximised when it was), in front
+// of the others.
+void bring_forward(QWidget& window);
 
 } // namespace ovex

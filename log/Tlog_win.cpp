@@ -123,6 +123,9 @@ Tlog_win::Tlog_win(Log_settings& settings, QWidget* parent)
     log_file = make_box(this, "log_file", "Log to file", QRect(507, 9, 90, 17));
 
     FormCreate(settings);
+    // The place the user last gave the window, newer than any the described keys hold.
+    if (place_memory_.restore())
+        placed_by_settings_ = true;
     FormCanResize(width(), height());
 
     time_stamps->setChecked(settings.ReadInteger(section, "time_stamps", 0) != 0);
@@ -144,6 +147,7 @@ Tlog_win::Tlog_win(Log_settings& settings, QWidget* parent)
 }
 
 Tlog_win::~Tlog_win() {
+    place_memory_.remember();
     if (session_ != nullptr)
         session_->stop(log_time_of(QDateTime::currentDateTime()));
 }
@@ -389,6 +393,11 @@ void Tlog_win::closeEvent(QCloseEvent* event) {
     // Closing only hides the window; it lives until the program ends.
     event->accept();
     hide();
+}
+
+void Tlog_win::hideEvent(QHideEvent* event) {
+    place_memory_.remember();
+    QWidget::hideEvent(event);
 }
 
 } // namespace ovex

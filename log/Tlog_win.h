@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Window_memory.h"
 #include "log/Log_settings.h"
 #include "log/Message_box.h"
 #include "log/Program_notes.h"
@@ -45,10 +46,11 @@ public:
 
     static constexpr const char* note_prefix = "ovex: ";
 
-    // Placement and options come from the section "log_win" of settings; the window writes back only the
-    // "Time" and "Log to file" boxes, when the user clicks them. settings must outlive the window.
+    // Placement and options come from the section "log_win" of settings, which the window never writes
+    // but for the "Time" and "Log to file" boxes, when the user clicks them. Where the user moved the
+    // window is kept in the section "terminal_win", read after "log_win". settings must outlive the window.
     explicit Tlog_win(Log_settings& settings, QWidget* parent = nullptr);
-    // Ends the log file with its stop line.
+    // Ends the log file with its stop line, and keeps the window's place.
     ~Tlog_win() override;
 
     // What the link traces into; it appends to this window's panes.
@@ -72,6 +74,8 @@ public:
 
     // The settings file gave the window its place (or maximised it).
     bool placed_by_settings() const { return placed_by_settings_; }
+    // Where the user puts the window, kept in "terminal_win": written when it is closed and at the end.
+    Window_memory& place_memory() { return place_memory_; }
 
     // The port the log file names; none bound: "no-port".
     void set_port_source(std::function<std::string()> port) { port_ = std::move(port); }
@@ -104,6 +108,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void FormCreate(Log_settings& settings);
@@ -132,6 +137,7 @@ private:
     Dialog_runner run_dialog_;
     Folder_opener open_folder_;
     bool placed_by_settings_ = false;
+    Window_memory place_memory_{*this, settings_, "terminal_win"};
 };
 
 // The panes' rule for a client area: the frame pane takes 60 % below the check boxes, the text pane the rest.

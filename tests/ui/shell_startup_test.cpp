@@ -359,7 +359,8 @@ TEST_F(Startup, actions_carry_captions_shortcuts_and_both_hint_parts) {
     for (QAction* menu : f.MainMenu1->actions())
         menus << menu->text() + "|" + menu->statusTip();
     EXPECT_EQ(menus, (QStringList{"&File|File related commands", "&Edit|Edit commands", "&Help|Help topics",
-                                  "&Signals|Recording and trend of the live signals"}));
+                                  "&Signals|Recording and trend of the live signals",
+                                  "&Window|Show the program's other windows again"}));
 
     f.show();
     ASSERT_TRUE(f.FileSave1->showStatusText(&f));

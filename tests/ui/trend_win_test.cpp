@@ -151,7 +151,10 @@ TEST_F(Trend_window, AStoredPlaceOffEveryScreenIsLeftToThePlacer) {
         });
         window->show_trend();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        EXPECT_EQ(asked_least, QSize(Trend_win::least_width, Trend_win::least_height));
+        // No smaller than the window's controls take, which the window keeps to once shown.
+        EXPECT_EQ(
+            asked_least,
+            QSize(Trend_win::least_width, Trend_win::least_height).expandedTo(window->minimumSizeHint()));
         EXPECT_EQ(window->geometry(), QRect(40, 50, 600, 300));
         window->hide();
         close();
