@@ -72,4 +72,20 @@ void set_name_filter(QFileDialog& dialog, const char* filter) {
     dialog.setNameFilter(name_filter.text);
 }
 
+void set_name_filter(QFileDialog& dialog, const char* filter, const char* also_offered) {
+    const Dialog_name_filter chosen = dialog_name_filter(filter);
+    const Dialog_name_filter other = dialog_name_filter(also_offered);
+    QStringList filters = chosen.text.split(QStringLiteral(";;"));
+    if (other.text != chosen.text)
+        filters << other.text.split(QStringLiteral(";;"));
+    const bool hide_patterns = chosen.hide_patterns || other.hide_patterns;
+    // A dialog that hides the patterns shows a bare pattern list as nothing: it is given as its own caption.
+    for (QString& text : filters) {
+        if (hide_patterns && !text.endsWith(QLatin1Char(')')))
+            text += QStringLiteral(" (") + text + QLatin1Char(')');
+    }
+    dialog.setOption(QFileDialog::HideNameFilterDetails, hide_patterns);
+    dialog.setNameFilters(filters);
+}
+
 } // namespace ovex

@@ -25,4 +25,8 @@ Dialog_name_filter dialog_name_filter(const char* filter);
 // Sets the filter into the dialog.
 void set_name_filter(QFileDialog& dialog, const char* filter);
 
+// Sets the filter into the dialog, chosen, with the filter also_offered after it in the list, so that a
+// file the first one hides can still be chosen.
+void set_name_filter(QFileDialog& dialog, const char* filter, const char* also_offered);
+
 } // namespace ovex

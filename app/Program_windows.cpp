@@ -1,9 +1,12 @@
 #include "app/Program_windows.h"
 
+#include "app/Window_memory.h"
 #include "app/Window_placement.h"
 
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 
 namespace ovex {
 
@@ -39,6 +42,15 @@ Window_layout main_window_layout(const TSDIAppForm& main) {
     return layout;
 }
 
+// The least a terminal window is made beside the main window: its check boxes end at 597 pixels, and both
+// panes still show lines of frames.
+constexpr QSize least_terminal{600, 360};
+
+void put(QWidget& window, const Window_place& place) {
+    window.move(place.frame.topLeft());
+    window.resize(place.frame.size().shrunkBy(frame_margins(window)));
+}
+
 } // namespace
 
 Program_windows::Program_windows(Global_objects& globals, Signal_service& signal_service)
@@ -69,12 +81,26 @@ void Program_windows::bind() {
     globals_.flash_transfer.set_observer(&SDIAppForm.transfer_observer());
     trend_win = make_trend_view(SDIAppForm.trend_store, globals_.service.ini, globals_.box);
     trend_win->set_port_source([this] { return globals_.link.port_name; });
+    trend_win->set_placer([this](QWidget& window, QSize least) { place_trend(window, least); });
     SDIAppForm.set_trend_view(trend_win.get());
     OknoDebug.set_visit(&SDIAppForm.visit());
     compare_read = std::make_unique<Compare_read>(globals_.flash_transfer, globals_.transfer_link,
                                                   globals_.progress, globals_.box, &globals_.notes);
     globals_.transfer.bind(compare_read.get());
     SDIAppForm.visit_commands().set_reader(compare_read.get());
+    add_window_commands();
+}
+
+void Program_windows::add_window_commands() {
+    SDIAppForm.add_window_command(QStringLiteral("&Terminal"),
+                                  QStringLiteral("Show the terminal window with the frames on the link"),
+                                  [this] { bring_forward(log_win); });
+    SDIAppForm.add_window_command(QStringLiteral("&Debug"), QStringLiteral("Show the debug window"),
+                                  [this] { bring_forward(OknoDebug); });
+    // As the Signals menu's Trend: placed beside the main window the first time.
+    SDIAppForm.add_window_command(QStringLiteral("T&rend"),
+                                  QStringLiteral("Plot the chosen signals against time"),
+                                  [this] { trend_win->show_trend(); });
 }
 
 Program_windows::~Program_windows() {
@@ -88,15 +114,72 @@ Program_windows::~Program_windows() {
     globals_.progress.bind(nullptr);
 }
 
+// The main window takes no more than the screen's area has room for: below its designed size its controls
+// scroll and the status bar stays in sight.
+void Program_windows::fit_main_window() {
+    const QMargins margins = frame_margins(SDIAppForm);
+    const int scroll_bar =
+        SDIAppForm.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, SDIAppForm.controls_view);
+    const QRect frame = main_window_frame(SDIAppForm.screen()->availableGeometry(), SDIAppForm.sizeHint(),
+                                          margins, scroll_bar);
+    SDIAppForm.resize(frame.size().shrunkBy(margins));
+    SDIAppForm.move(frame.topLeft());
+}
+
 void Program_windows::show() {
+    fit_main_window();
     SDIAppForm.show();
     Window_layout layout = main_window_layout(SDIAppForm);
-    for (QWidget* window : {static_cast<QWidget*>(&log_win), static_cast<QWidget*>(&OknoDebug)}) {
-        if (window != &log_win || !log_win.placed_by_settings())
-            window->move(place_window(layout, framed(*window).size()));
+    bool over_main = false;
+    const struct {
+        QWidget* window;
+        Window_memory* memory;
+        QSize least;
+        bool stored;
+    } windows[] = {{&log_win, &log_win.place_memory(), least_terminal, log_win.placed_by_settings()},
+                   // Its buttons do not move with its size: never made smaller.
+                   {&OknoDebug, &OknoDebug.place_memory(), OknoDebug.size(), OknoDebug.placed_by_settings()}};
+    for (const auto& [window, memory, least, stored] : windows) {
+        if (!stored) {
+            const Window_place place =
+                place_window(layout, framed(*window).size(), least.grownBy(frame_margins(*window)));
+            put(*window, place);
+            memory->placed();
+            over_main = over_main || !place.beside;
+        }
         layout.placed.push_back(framed(*window));
         window->show();
     }
+    // A window the screen had no room for beside the main window waits behind it: the signal panels stay in
+    // sight, and the window comes forward from the task bar.
+    if (over_main) {
+        SDIAppForm.raise();
+        SDIAppForm.activateWindow();
+    }
+}
+
+void Program_windows::remember_places() {
+    log_win.place_memory().remember();
+    OknoDebug.place_memory().remember();
+    trend_win->remember_place();
+}
+
+// The trend window, shown on the user's command, beside the main window and the windows shown there where the
+// screen has room; else in the screen's lower right corner, as small as it may be, where it hides the
+// fewest signals.
+void Program_windows::place_trend(QWidget& window, QSize least) {
+    Window_layout layout = main_window_layout(SDIAppForm);
+    for (const QWidget* other : {static_cast<QWidget*>(&log_win), static_cast<QWidget*>(&OknoDebug)}) {
+        if (other->isVisible() && !other->frameGeometry().intersects(layout.main))
+            layout.placed.push_back(framed(*other));
+    }
+    const QSize least_frame = least.grownBy(frame_margins(window));
+    Window_place place = place_window(layout, framed(window).size(), least_frame);
+    if (!place.beside)
+        place.frame = QRect(layout.screen.bottomRight() - QPoint(least_frame.width(), least_frame.height()) +
+                                QPoint(1, 1),
+                            least_frame);
+    put(window, place);
 }
 
 } // namespace ovex

@@ -16,11 +16,15 @@
 
 #include <memory>
 
+class QSize;
+class QWidget;
+
 namespace ovex {
 
 // The program's windows in their order of creation, bound to the global objects while they live. The main
 // window comes first and is the application's main window; the terminal and debug windows are shown with
-// it, and the about box and the progress window stay hidden until they are called for.
+// it, and the about box and the progress window stay hidden until they are called for. The main window's
+// Window menu shows the terminal, debug and trend windows again.
 class Program_windows {
 public:
     // signal_service serves the live signals in the tick; it must outlive the windows.
@@ -33,6 +37,9 @@ public:
 
     // The windows that are visible from the start.
     void show();
+    // Keeps where the user put the terminal, debug and trend windows in the settings now, as closing them
+    // and the end do: for a system that may stop the process before the windows end.
+    void remember_places();
 
     Qt_message_box box;
     // What the core and the windows ask for goes through it, so a box asked for in the tick opens after it.
@@ -50,6 +57,9 @@ public:
 
 private:
     void bind();
+    void add_window_commands();
+    void fit_main_window();
+    void place_trend(QWidget& window, QSize least);
 
     Global_objects& globals_;
 };

@@ -4,6 +4,7 @@
 #include "app/Dialog_filter.h"
 #include "flash/Memory_windows.h"
 #include "log/File_dialog_run.h"
+#include "signals/System_error.h"
 
 #include <QAction>
 #include <QApplication>
@@ -11,17 +12,21 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QStyle>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 namespace ovex {
 
@@ -87,11 +92,7 @@ TSDIAppForm::TSDIAppForm(Rudi1zed& service, Signal_service& signal_service, Mess
     : QMainWindow(parent), service_(service), signals_(signal_service), box_(box) {
     setWindowTitle(QStringLiteral("OVEX terminal"));
     setFont(font_of("System", 13));
-    auto* client = new QWidget(this);
-    // The designed size is the size at start and the least; a larger window shows the controls where they
-    // are, and what lies past the designed edge as well.
-    client->setMinimumSize(client_width, client_height);
-    setCentralWidget(client);
+    QWidget* client = build_client_area();
 
     build_actions();
     build_menu();
@@ -104,8 +105,11 @@ TSDIAppForm::TSDIAppForm(Rudi1zed& service, Signal_service& signal_service, Mess
     set_up_service_commands();
     // Sized before it is placed: a window that its show sizes is then placed by its client area, which puts
     // the title bar above the screen on X11. Placed before it is shown, its frame goes to left 0, top 0.
-    resize(minimumSizeHint());
+    resize(sizeHint());
     move(0, 0);
+    // Laid out now rather than at the first show: the status bar is where it belongs from the start.
+    layout()->activate();
+    centralWidget()->layout()->activate();
 
     Timer1.setTimerType(Qt::PreciseTimer);
     Timer1.setInterval(10);
@@ -117,6 +121,36 @@ TSDIAppForm::TSDIAppForm(Rudi1zed& service, Signal_service& signal_service, Mess
 
 TSDIAppForm::~TSDIAppForm() = default;
 
+// The designed client area at its designed size, and as much of it as a smaller window has room for: the
+// controls sit in a scroll area, and the status bar, the designed area's last line, stays at the window's
+// bottom edge below it. At the designed size nothing scrolls and every pixel is where it was designed; a
+// larger window shows the controls where they are, and what lies past the designed edge as well.
+QWidget* TSDIAppForm::build_client_area() {
+    auto* area = new Designed_area(QSize(client_width, client_height), this);
+    auto* column = new QVBoxLayout(area);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    controls_view = new QScrollArea(area);
+    controls_view->setFrameShape(QFrame::NoFrame);
+    controls_view->setWidgetResizable(true);
+    // The focus goes to the first control, as in the designed window; Tab still brings each into view.
+    controls_view->setFocusPolicy(Qt::NoFocus);
+    auto* client = new QWidget;
+    client->setMinimumSize(client_width, status_bar_top);
+    controls_view->setWidget(client);
+    column->addWidget(controls_view, 1);
+    StatusBar = new QStatusBar(area);
+    StatusBar->setFixedHeight(client_height - status_bar_top);
+    StatusBar->setSizeGripEnabled(false);
+    column->addWidget(StatusBar);
+    setCentralWidget(area);
+    return client;
+}
+
+QWidget* TSDIAppForm::client_area() const {
+    return controls_view->widget();
+}
+
 void TSDIAppForm::build_controls(QWidget* client) {
     build_tool_bar(client);
     build_panel(client);
@@ -124,8 +158,6 @@ void TSDIAppForm::build_controls(QWidget* client) {
     test = edit_at(client, 390, 66, 73, 24);
     counter_box_ = std::make_unique<Counter_box>(*test);
     build_service_controls(client);
-    StatusBar = place(new QStatusBar(client), 0, 681, 1216, 19);
-    StatusBar->setSizeGripEnabled(false);
     build_status_messages();
     build_port_message();
 }
@@ -243,12 +275,15 @@ void TSDIAppForm::build_dialogs() {
     OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
     OpenDialog->setFileMode(QFileDialog::ExistingFile);
     set_name_filter(*OpenDialog, design_filter);
+    // Not the program's folder, the working folder of its Start-menu entry, where a user may not save.
+    OpenDialog->setDirectory(folders_.folder(File_kind::firmware));
     OpenDialog->setSizeGripEnabled(true);
     SaveDialog = new QFileDialog(this);
     SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog->setFileMode(QFileDialog::AnyFile);
     SaveDialog->setOption(QFileDialog::DontConfirmOverwrite);
     set_name_filter(*SaveDialog, design_filter);
+    SaveDialog->setDirectory(folders_.folder(File_kind::configuration));
     SaveDialog->setSizeGripEnabled(true);
 }
 
@@ -344,9 +379,9 @@ void TSDIAppForm::config_cti_souborClick() {
     if (service_.busy())
         return;
     OpenDialog->setDefaultSuffix(QString::fromLatin1(config_extension));
-    set_name_filter(*OpenDialog, config_filter);
+    set_name_filter(*OpenDialog, config_filter, design_filter);
     OpenDialog->selectFile(QString::fromLatin1(config_file_name));
-    const std::optional<QString> file = run_dialog_(*OpenDialog);
+    const std::optional<QString> file = choose_file(*OpenDialog, File_kind::configuration);
     if (!file)
         return;
     begin_command(nullptr);
@@ -367,22 +402,23 @@ void TSDIAppForm::config_pis_souborClick() {
     if (service_.busy())
         return;
     SaveDialog->setDefaultSuffix(QString::fromLatin1(config_extension));
-    set_name_filter(*SaveDialog, config_filter);
+    set_name_filter(*SaveDialog, config_filter, design_filter);
     SaveDialog->selectFile(QString::fromLatin1(config_file_name));
     // A backup must not be replaced in silence: the dialog asks first. Only this command writes what is
     // chosen in it, so only here does it ask.
     SaveDialog->setOption(QFileDialog::DontConfirmOverwrite, false);
-    const std::optional<QString> file = run_dialog_(*SaveDialog);
+    const std::optional<QString> file = choose_file(*SaveDialog, File_kind::configuration);
     SaveDialog->setOption(QFileDialog::DontConfirmOverwrite, true);
     if (!file)
         return;
     begin_command(nullptr);
-    // Saving used to fail without a word; the user has to know the file is not there.
+    // Saving used to fail without a word; the user has to know the file is not there, and why.
     std::error_code why;
     const bool saved = service_.save_file(path_of(*file), configuration_window, why);
     record_file(Visit_keeper::File_action::configuration_save, *file, saved);
     if (!saved)
-        box_.show_with_detail(Message_kind::error, "File write error occurred!", why ? why.message() : "");
+        box_.show_with_detail(Message_kind::error, "File write error occurred!",
+                              QDir::toNativeSeparators(*file).toStdString() + ": " + error_words(why));
 }
 
 void TSDIAppForm::nemecke_textyClick() {
@@ -399,6 +435,19 @@ void TSDIAppForm::FileOpen1Execute() {
 
 void TSDIAppForm::FileSave1Execute() {
     run_dialog_(*SaveDialog);
+}
+
+// The dialog starts in the folder of the last file of that kind, which the one chosen now replaces.
+std::optional<QString> TSDIAppForm::choose_file(QFileDialog& dialog, File_kind kind) {
+    const QStringList chosen_before = dialog.selectedFiles();
+    dialog.setDirectory(folders_.folder(kind));
+    // A proposed name the command set stays proposed in the new folder.
+    if (!chosen_before.isEmpty() && !QFileInfo(chosen_before.first()).fileName().isEmpty())
+        dialog.selectFile(QFileInfo(chosen_before.first()).fileName());
+    const std::optional<QString> file = run_dialog_(dialog);
+    if (file)
+        folders_.remember(kind, *file);
+    return file;
 }
 
 std::optional<QString> TSDIAppForm::run_modal(QFileDialog& dialog) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Counter_box.h"
+#include "app/File_folders.h"
 #include "app/Port_combo.h"
 #include "app/Rudi1zed.h"
 #include "app/Service_payloads.h"
@@ -43,6 +44,7 @@ class QMenu;
 class QMessageBox;
 class QMenuBar;
 class QPushButton;
+class QScrollArea;
 class QStatusBar;
 class QToolBar;
 
@@ -60,6 +62,8 @@ class TSDIAppForm final : public QMainWindow {
 public:
     static constexpr int client_width = 1216;
     static constexpr int client_height = 700;
+    // The status bar's designed top edge: it is the designed area's last 19 pixels.
+    static constexpr int status_bar_top = 681;
 
     // All three must outlive the window.
     TSDIAppForm(Rudi1zed& service, Signal_service& signal_service, Message_box& box,
@@ -164,6 +168,9 @@ public:
     QPushButton* sensor_detection_int2;
     QPushButton* sensor_detection_ext;
     QStatusBar* StatusBar;
+    // The designed controls (all but the status bar), scrolled in a window smaller than designed.
+    QScrollArea* controls_view;
+    QWidget* client_area() const;
     // How long the status bar says, at start, where the settings are when they are not beside the program;
     // a hint replaces it sooner.
     static constexpr int settings_note_ms = 10000;
@@ -195,6 +202,14 @@ public:
     void set_menu_runner(Menu_runner runner) { run_menu_ = std::move(runner); }
     // The menu of a signal row's name, as a right click shows it.
     void name_menu(int signal, const QPoint& where);
+
+    // Beside the described window: the Window menu, after the Signals menu, whose commands show the
+    // program's other windows again once they are closed (SDIMAIN_windows.cpp). It is made with its first
+    // command: a main window given none has no Window menu.
+    QMenu* WindowMenu = nullptr;
+    // A command of the Window menu: show brings its window forward.
+    QAction* add_window_command(const QString& caption, const QString& status_tip,
+                                std::function<void()> show);
 
     // Beside the described window: how many signals are forced, in the status bar while any is, whose click
     // lists them, and the command that releases them all (SDIMAIN_forces.cpp).
@@ -243,6 +258,17 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The central widget: asks for the designed size, and takes less when the screen has less.
+    class Designed_area final : public QWidget {
+    public:
+        Designed_area(QSize designed, QWidget* parent) : QWidget(parent), designed_(designed) {}
+        QSize sizeHint() const override { return designed_; }
+
+    private:
+        QSize designed_;
+    };
+
+    QWidget* build_client_area();
     void build_controls(QWidget* client);
     void build_panel(QWidget* client);
     void build_config_buttons(QWidget* client);
@@ -262,6 +288,8 @@ private:
     void set_stale_text();
     void set_language_captions();
     void com_numberChange(int index);
+    // Runs a file dialog for a kind of file, in its folder.
+    std::optional<QString> choose_file(QFileDialog& dialog, File_kind kind);
     void config_cti_souborClick();
     void config_pis_souborClick();
     void nemecke_textyClick();
@@ -347,6 +375,7 @@ private:
     Rudi1zed& service_;
     Signal_service& signals_;
     Message_box& box_;
+    File_folders folders_{service_.ini};
     std::unique_ptr<Port_combo> port_list_;
     std::unique_ptr<Counter_box> counter_box_;
     QDialog* about_box_ = nullptr;

@@ -43,12 +43,12 @@ TSDIAppForm::TSDIAppForm(Rudi1zed& service, Message_box& box, QWidget* parent)
     : TSDIAppForm(service, own_signals_, box, parent) {}
 
 void TSDIAppForm::build_signal_display() {
-    signal_display.build(centralWidget(), display_left, display_top, german_, client_height, compact_rows);
+    signal_display.build(client_area(), display_left, display_top, german_, client_height, compact_rows);
     build_stale_bar();
 }
 
 void TSDIAppForm::build_stale_bar() {
-    stale_bar = new QLabel(centralWidget());
+    stale_bar = new QLabel(client_area());
     stale_bar->setGeometry(stale_bar_place);
     stale_bar->setFrameStyle(QFrame::Panel | QFrame::Raised);
     stale_bar->setAlignment(Qt::AlignCenter);

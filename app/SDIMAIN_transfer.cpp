@@ -63,7 +63,7 @@ void TSDIAppForm::build_status_messages() {
 void TSDIAppForm::wr_firmware_btnClick() {
     if (service_.busy())
         return;
-    if (const std::optional<QString> file = run_dialog_(*OpenDialog)) {
+    if (const std::optional<QString> file = choose_file(*OpenDialog, File_kind::firmware)) {
         begin_command(firmware);
         switch (service_.load_window(path_of(*file), firmware_area).result) {
         case Window_load::loaded:
@@ -89,7 +89,7 @@ void TSDIAppForm::verifi_firmware_btnClick() {
         return;
     // A file that failed to load is not verified: half of it against the controller gives differences
     // that are not there. The load's box has said which line failed.
-    if (const std::optional<QString> file = run_dialog_(*OpenDialog)) {
+    if (const std::optional<QString> file = choose_file(*OpenDialog, File_kind::firmware)) {
         begin_command(firmware);
         if (service_.load_cleared(path_of(*file), firmware_area)) {
             image_file_ = *file;

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QPixmap>
+#include <QScreen>
 #include <QWidget>
 
 #include <cstdio>
@@ -63,19 +64,29 @@ void Screenshot_run::finish(bool connected) {
     if (!connected)
         std::fprintf(stderr, "ovex-terminal: the link did not come up in time\n");
     QDir().mkpath(folder_);
-    for (const auto& [name, window] : shots_) {
-        const QString file = QDir(folder_).filePath(name + QStringLiteral(".png"));
-        if (window->grab().save(file)) {
-            std::printf("screenshot %s\n", qPrintable(file));
-        } else {
-            std::fprintf(stderr, "ovex-terminal: cannot write %s\n", qPrintable(file));
-            exit_code_ = 1;
-        }
+    for (const auto& [name, window] : shots_)
+        save(window->grab(), name);
+    // The whole screen too, where the system lets a program see it: where each window lies beside the
+    // others.
+    if (QScreen* screen = main_window_.screen()) {
+        const QPixmap whole = screen->grabWindow(0);
+        if (!whole.isNull())
+            save(whole, QStringLiteral("screen"));
     }
     if (finishing_ && !finishing_())
         exit_code_ = 1;
     std::fflush(stdout);
     main_window_.close();
+}
+
+void Screenshot_run::save(const QPixmap& picture, const QString& name) {
+    const QString file = QDir(folder_).filePath(name + QStringLiteral(".png"));
+    if (picture.save(file)) {
+        std::printf("screenshot %s\n", qPrintable(file));
+    } else {
+        std::fprintf(stderr, "ovex-terminal: cannot write %s\n", qPrintable(file));
+        exit_code_ = 1;
+    }
 }
 
 } // namespace ovex

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+class QPixmap;
 class QWidget;
 
 namespace ovex {
@@ -46,6 +47,7 @@ public:
 private:
     void look();
     void finish(bool connected);
+    void save(const QPixmap& picture, const QString& name);
 
     const Global_objects& globals_;
     QString folder_;

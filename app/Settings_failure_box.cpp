@@ -1,6 +1,7 @@
 #include "app/Settings_failure_box.h"
 
 #include "signals/File_names.h"
+#include "signals/System_error.h"
 
 namespace ovex {
 
@@ -39,7 +40,7 @@ void tell_settings_failures(Tini_file& store, Message_box& box) {
         box.show(Message_kind::error, settings_read_failure_text(*failure));
     store.on_write_failure([&box](const Settings_write_failure& failure) {
         box.show_with_detail(Message_kind::error, settings_failure_text(failure),
-                             failure.reason ? failure.reason.message() : std::string());
+                             failure.reason ? error_words(failure.reason) : std::string());
     });
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+class QSize;
 class QWidget;
 
 namespace ovex {
@@ -17,8 +18,10 @@ class Trend_store;
 class Trend_view {
 public:
     virtual ~Trend_view() = default;
-    // Shows the window and brings it to the front.
+    // Shows the window, out of the task bar when minimised, and brings it to the front.
     virtual void show_trend() = 0;
+    // Keeps where the user put the window in the settings now, as its close and its end do.
+    virtual void remember_place() = 0;
     // The user changed the store's choice of signals: curves follow, and the settings keep the choice.
     virtual void chosen_changed() = 0;
     // The store's choice changed without the user (a demonstration): curves follow, the settings stay.
@@ -27,6 +30,10 @@ public:
     virtual void set_language(bool german) = 0;
     // The port the link uses, named in a saved image.
     virtual void set_port_source(std::function<std::string()> port) = 0;
+    // Places and sizes the window, given the least size of its client area, when it is first shown with no
+    // usable place in the settings.
+    using Placer = std::function<void(QWidget& window, QSize least)>;
+    virtual void set_placer(Placer placer) = 0;
     virtual QWidget* widget() = 0;
 };
 

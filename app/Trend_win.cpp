@@ -2,7 +2,9 @@
 
 #include "app/Ini_file.h"
 #include "app/Qcustomplot.h"
+#include "app/Trend_legend.h"
 #include "app/User_folder.h"
+#include "app/Window_placement.h"
 #include "log/Message_box.h"
 #include "serial/Port_names.h"
 #include "signals/Signal_catalogue.h"
@@ -20,6 +22,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace ovex {
 
@@ -37,9 +41,12 @@ constexpr std::array<QRgb, Trend_win::colours> palette{0x1f77b4, 0xd62728, 0x2ca
 constexpr std::array<Qt::PenStyle, 5> dashes{Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine,
                                              Qt::DashDotDotLine};
 
+// One device pixel wide whatever the zoom: the painter draws such lines directly, where a wider pen is
+// stroked as an outline and filled, which for an hour of samples cost most of a redraw.
 QPen pen_of_slot(int slot) {
     QPen pen{QColor(palette[static_cast<std::size_t>(slot % Trend_win::colours)])};
-    pen.setWidthF(1.5);
+    pen.setWidthF(1);
+    pen.setCosmetic(true);
     pen.setStyle(dashes[static_cast<std::size_t>(slot / Trend_win::colours) % dashes.size()]);
     return pen;
 }
@@ -97,18 +104,17 @@ std::unique_ptr<Trend_view> make_trend_view(Trend_store& store, Tini_file& setti
 }
 
 Trend_win::Trend_win(Trend_store& store, Tini_file& settings, Message_box& box)
-    : QWidget(nullptr, Qt::Window), store_(store), settings_(settings), box_(box), ask_file_(ask_png) {
+    : QWidget(nullptr, Qt::Window), store_(store), settings_(settings), box_(box),
+      place_memory_(*this, settings, section, QSize(least_width, least_height)), ask_file_(ask_png) {
     setObjectName(QStringLiteral("trend_win"));
     // The main window ends the program, not this one.
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowTitle(QStringLiteral("Trend"));
     colour_slot_.fill(-1);
-    read_geometry_ =
-        QRect(settings.ReadInteger(section, "Left", 120), settings.ReadInteger(section, "Top", 120),
-              std::max(320, settings.ReadInteger(section, "Width", 900)),
-              std::max(240, settings.ReadInteger(section, "Height", 520)));
-    move(read_geometry_.topLeft());
-    resize(read_geometry_.size());
+    // A stored place is used where the window can be taken hold of on a screen; any other, or none,
+    // leaves the window its default size, and the placer its place when it is first shown.
+    resize(900, 520);
+    placed_ = place_memory_.restore();
 
     build_plot();
     build_bar();
@@ -120,8 +126,7 @@ Trend_win::Trend_win(Trend_store& store, Tini_file& settings, Message_box& box)
 }
 
 Trend_win::~Trend_win() {
-    if (isVisible())
-        remember_geometry();
+    place_memory_.remember();
 }
 
 void Trend_win::build_plot() {
@@ -129,6 +134,7 @@ void Trend_win::build_plot() {
     // However many curves and names, the plot never asks the window to grow.
     plot_->setMinimumSize(240, 160);
     plot_->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+    plot_->setAutoAddPlottableToLegend(false);
     build_axes();
     // The names on the right, where they have room to be read whole, one under the other from the top.
     auto* side = new QCPLayoutGrid;
@@ -202,9 +208,15 @@ QCPAxis* Trend_win::value_axis(int signal) const {
 }
 
 void Trend_win::show_trend() {
-    show();
-    raise();
-    activateWindow();
+    if (!placed_ && placer_) {
+        // Never smaller than its controls take: the window would grow past the place once shown (with
+        // Windows' faces its bar is wider than the least plot).
+        placer_(*this, QSize(least_width, least_height).expandedTo(minimumSizeHint()));
+        // The program's choice, not the user's: nothing to remember.
+        place_memory_.placed();
+        placed_ = true;
+    }
+    bring_forward(*this);
 }
 
 void Trend_win::chosen_changed() {
@@ -240,6 +252,7 @@ void Trend_win::add_graph(int signal) {
     QCPGraph* line = plot_->addGraph(plot_->xAxis, value_axis(signal));
     line->setName(signal_name(signal));
     line->setPen(pen_of_slot(colour_slot_[index]));
+    add_legend_entry(*plot_->legend, *line);
     if (Trend_store::axis_of(signal) == Trend_axis::on_off)
         line->setLineStyle(QCPGraph::lsStepLeft);
     graphs_[index] = line;
@@ -519,18 +532,6 @@ bool Trend_win::save_image(const QString& file) {
     return false;
 }
 
-// Only a place or size the user gave the window is written: a first run adds nothing to the settings.
-void Trend_win::remember_geometry() {
-    const QRect placed(pos(), size());
-    if (placed == read_geometry_)
-        return;
-    settings_.WriteInteger(section, "Left", x());
-    settings_.WriteInteger(section, "Top", y());
-    settings_.WriteInteger(section, "Width", width());
-    settings_.WriteInteger(section, "Height", height());
-    read_geometry_ = placed;
-}
-
 void Trend_win::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     redraw_now();
@@ -539,7 +540,7 @@ void Trend_win::showEvent(QShowEvent* event) {
 
 void Trend_win::hideEvent(QHideEvent* event) {
     redraw_timer_.stop();
-    remember_geometry();
+    place_memory_.remember();
     QWidget::hideEvent(event);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Trend_view.h"
+#include "app/Window_memory.h"
 #include "signals/Trend_store.h"
 
 // Qt after the core: its keyword macros would otherwise rewrite core names.
@@ -49,7 +50,12 @@ public:
     void show_chosen() override;
     void set_language(bool german) override;
     void set_port_source(std::function<std::string()> port) override { port_ = std::move(port); }
+    void set_placer(Placer placer) override { placer_ = std::move(placer); }
+    void remember_place() override { place_memory_.remember(); }
     QWidget* widget() override { return this; }
+    // The least client area the window is made.
+    static constexpr int least_width = 320;
+    static constexpr int least_height = 240;
 
     // Redraws the curves from the store as at time now (milliseconds since the epoch).
     void redraw(double now_ms);
@@ -105,7 +111,6 @@ private:
     // The signals with a curve, lowest number first.
     std::vector<int> plotted_signals() const;
     void save_image_clicked();
-    void remember_geometry();
     void plot_pressed(QMouseEvent* event);
     void plot_released(QMouseEvent* event);
     void plot_double_clicked();
@@ -128,7 +133,11 @@ private:
     bool press_moved_view_ = false;
     bool release_after_double_click_ = false;
     std::size_t drawn_takes_ = 0;
-    QRect read_geometry_;
+    // Kept in the section "trend_win", beside the chosen signals.
+    Window_memory place_memory_;
+    // The settings gave a usable place, or the placer has placed the window.
+    bool placed_ = false;
+    Placer placer_;
     QTimer redraw_timer_;
     QCustomPlot* plot_ = nullptr;
     QCPAxis* on_off_axis_ = nullptr;

@@ -31,6 +31,16 @@ TOknoDebug::TOknoDebug(Rudi1zed& service, QWidget* parent) : QWidget(parent, Qt:
     move(0, 0);
     build_buttons();
     connect_handlers();
+    placed_by_settings_ = place_memory_.restore();
+}
+
+TOknoDebug::~TOknoDebug() {
+    place_memory_.remember();
+}
+
+void TOknoDebug::hideEvent(QHideEvent* event) {
+    place_memory_.remember();
+    QWidget::hideEvent(event);
 }
 
 void TOknoDebug::build_buttons() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Rudi1zed.h"
+#include "app/Window_memory.h"
 
 #include <QWidget>
 
@@ -15,7 +16,8 @@ class Visit_keeper;
 
 // The debug window: a column of ten buttons, each sending one fixed frame to the controller in the link's
 // current framing. Nothing waits for an answer; answers show only in the terminal window. Closing it hides
-// it for the rest of the run.
+// it; the main window's Window menu shows it again. Where the user puts it is kept in the settings, section
+// "debug_win".
 class TOknoDebug final : public QWidget {
     Q_OBJECT
 
@@ -25,8 +27,15 @@ public:
 
     // service must outlive the window.
     explicit TOknoDebug(Rudi1zed& service, QWidget* parent = nullptr);
+    // Keeps the window's place.
+    ~TOknoDebug() override;
     // Where each command sent is recorded; null: nowhere. Must outlive the window or be replaced first.
     void set_visit(Visit_keeper* visit) { visit_ = visit; }
+
+    // The settings file gave the window its place (or maximised it).
+    bool placed_by_settings() const { return placed_by_settings_; }
+    // Written when the window is closed and at the end.
+    Window_memory& place_memory() { return place_memory_; }
 
     QPushButton* BT_ZdDeakDotaz;
     QPushButton* BT_ZdDeaktivovat;
@@ -42,6 +51,9 @@ public:
     // Data of the write commands: zero from construction on, and nothing writes them.
     std::array<std::uint16_t, 128> konf_data{};
     std::array<std::uint16_t, 32> korekce_data{};
+
+protected:
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void build_buttons();
@@ -64,6 +76,8 @@ private:
 
     Rudi1zed& service_;
     Visit_keeper* visit_ = nullptr;
+    Window_memory place_memory_{*this, service_.ini, "debug_win"};
+    bool placed_by_settings_ = false;
 };
 
 } // namespace ovex

@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
     ending.ended = [&main_window] { return main_window.ended(); };
     ending.save = [&globals, &windows] {
         windows.log_win.flush_log_file();
+        windows.remember_places();
         globals.service.ini.write_now();
     };
     const std::unique_ptr<ovex::System_end> system_end = ovex::System_end::watch(std::move(ending));

@@ -3,6 +3,7 @@
 #include "flash/T_srec_line.h"
 #include "signals/File_names.h"
 #include "signals/Safe_file.h"
+#include "signals/System_error.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -98,7 +99,7 @@ Backup_result Config_backups::keep(std::span<const std::uint8_t> window, std::ui
         std::filesystem::create_directories(folder, error);
         if (error || !std::filesystem::is_directory(folder, error)) {
             if (result.error.empty())
-                result.error = utf8_text(folder) + ": " + (error ? error.message() : "not a folder");
+                result.error = utf8_text(folder) + ": " + (error ? error_words(error) : "not a folder");
             continue;
         }
         const std::filesystem::path file = free_name(folder, name);

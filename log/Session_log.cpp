@@ -83,6 +83,9 @@ bool Session_log::start(const Log_time& now, std::string_view port) {
     if (!open(now, std::string(port)))
         return false;
     add(now, marker, "Logging started");
+    // Which program and version wrote what follows, for whoever reads the record later.
+    if (!program_.empty())
+        add(now, marker, program_);
     return flush();
 }
 

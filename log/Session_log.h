@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ovex {
@@ -57,6 +58,9 @@ public:
     Session_log(const Session_log&) = delete;
     Session_log& operator=(const Session_log&) = delete;
 
+    // The program and its version ("OVEX terminal 0.1"), written on a line of its own after each start line;
+    // none when empty.
+    void set_program(std::string program) { program_ = std::move(program); }
     // Opens the file of that day and port and writes the start line. False when no folder takes it.
     bool start(const Log_time& now, std::string_view port);
     // Writes the stop line and closes the file; false when that last write failed.
@@ -93,6 +97,7 @@ private:
     bool full_ = false;
     std::string buffer_;
     std::string error_;
+    std::string program_;
 };
 
 } // namespace ovex

@@ -1,8 +1,11 @@
 #include "log/Tlog_win.h"
 
+#include "app/Window_placement.h"
+
 #include "log/File_dialog_run.h"
 #include "log/Quiet_scroll_bar.h"
 #include "log/Shown_text.h"
+#include "log/Trace_pane.h"
 #include "signals/File_names.h"
 #include "signals/Messages.h"
 #include "signals/Qt_file_name.h"
@@ -18,8 +21,6 @@
 #include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QSaveFile>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QUrl>
 
 #include <algorithm>
@@ -76,20 +77,6 @@ QCheckBox* make_box(QWidget* parent, const char* name, const char* caption, cons
     return box;
 }
 
-// Appends a line at the end without moving the user's caret or selection; the pane follows the new line
-// only while it was scrolled to the bottom. A pane left tracing for days keeps its newest lines: past the
-// limit the oldest go, a batch at a time, since every removal costs the pane a pass over all its lines.
-void append_line(QPlainTextEdit* pane, const QString& line) {
-    pane->appendPlainText(line);
-    QTextDocument* document = pane->document();
-    const int excess = document->blockCount() - Tlog_win::pane_line_limit;
-    if (excess <= Tlog_win::pane_trim_lines)
-        return;
-    QTextCursor oldest(document);
-    oldest.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, excess);
-    oldest.removeSelectedText();
-}
-
 Log_time log_time_of(const QDateTime& moment) {
     const QDate date = moment.date();
     const QTime time = moment.time();
@@ -123,6 +110,8 @@ Tlog_win::Tlog_win(Log_settings& settings, QWidget* parent)
     log = make_pane(this, "log", QRect(0, 32, 699, 402));
     log->setFont(pixel_font("Courier New", 11, QFont::TypeWriter));
     txt = make_pane(this, "txt", QRect(0, 432, 699, 217));
+    log_lines_ = new Trace_pane(*log, pane_line_limit, pane_trim_lines);
+    txt_lines_ = new Trace_pane(*txt, pane_line_limit, pane_trim_lines);
 
     psat_txt = make_box(this, "psat_txt", "Txt", QRect(8, 8, 58, 17));
     psat_txt->setChecked(true);
@@ -134,6 +123,9 @@ Tlog_win::Tlog_win(Log_settings& settings, QWidget* parent)
     log_file = make_box(this, "log_file", "Log to file", QRect(507, 9, 90, 17));
 
     FormCreate(settings);
+    // The place the user last gave the window, newer than any the described keys hold.
+    if (place_memory_.restore())
+        placed_by_settings_ = true;
     FormCanResize(width(), height());
 
     time_stamps->setChecked(settings.ReadInteger(section, "time_stamps", 0) != 0);
@@ -155,6 +147,7 @@ Tlog_win::Tlog_win(Log_settings& settings, QWidget* parent)
 }
 
 Tlog_win::~Tlog_win() {
+    place_memory_.remember();
     if (session_ != nullptr)
         session_->stop(log_time_of(QDateTime::currentDateTime()));
 }
@@ -165,10 +158,19 @@ void Tlog_win::FormCreate(Log_settings& settings) {
     const int left = settings.ReadInteger(section, "Left", no_place);
     const int width = settings.ReadInteger(section, "Width", this->width());
     const int height = settings.ReadInteger(section, "Height", this->height());
-    move(left != no_place ? left : x(), top != no_place ? top : y());
-    resize(width, height);
+    // A place off every screen (or numbers no window ever had) would put the window where no one can take
+    // hold of it: the window keeps its own place and size then.
+    const std::optional<QRect> stored = top != no_place && left != no_place
+                                            ? usable_place({left, top, width, height}, available_screens())
+                                            : std::nullopt;
+    if (stored) {
+        move(stored->topLeft());
+        resize(stored->size());
+    } else if (plausible_size(width, height)) {
+        resize(width, height);
+    }
     const bool maximised = settings.ReadBool(section, "InitMax", isMaximized());
-    placed_by_settings_ = maximised || (top != no_place && left != no_place);
+    placed_by_settings_ = maximised || stored.has_value();
     setWindowState(maximised ? Qt::WindowMaximized : Qt::WindowNoState);
 
     psat_txt->setChecked(settings.ReadInteger(section, "psat_txt", 1) != 0);
@@ -201,17 +203,17 @@ Trace_options Tlog_win::trace_options() const {
 
 void Tlog_win::append_log_line(std::string_view line) {
     const QString text = pane_text(line);
-    append(log, Log_pane::frames, text, text);
+    append(*log_lines_, Log_pane::frames, text, text);
 }
 
 void Tlog_win::append_text_line(std::string_view text) {
     const QString line = pane_text(text);
-    append(txt, Log_pane::text, line, line);
+    append(*txt_lines_, Log_pane::text, line, line);
 }
 
 void Tlog_win::note(std::string_view text) {
     const QString line = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    append(txt, Log_pane::notes, line, QString::fromLatin1(note_prefix) + line);
+    append(*txt_lines_, Log_pane::notes, line, QString::fromLatin1(note_prefix) + line);
 }
 
 void Tlog_win::record(std::string_view text) {
@@ -221,17 +223,17 @@ void Tlog_win::record(std::string_view text) {
 }
 
 // The clock is read only when a box asks for it, so with both off a line costs what it always did.
-void Tlog_win::append(QPlainTextEdit* pane, Log_pane which, const QString& line, const QString& shown) {
+void Tlog_win::append(Trace_pane& pane, Log_pane which, const QString& line, const QString& shown) {
     const bool stamped = time_stamps->isChecked();
     const bool logging = log_file->isChecked();
     if (!stamped && !logging) {
-        append_line(pane, shown);
+        pane.append(shown);
         return;
     }
     const QDateTime now = QDateTime::currentDateTime();
     if (logging)
         log_line(now, which, line);
-    append_line(pane, stamped ? now.time().toString(QStringLiteral("hh:mm:ss.zzz ")) + shown : shown);
+    pane.append(stamped ? now.time().toString(QStringLiteral("hh:mm:ss.zzz ")) + shown : shown);
 }
 
 void Tlog_win::log_line(const QDateTime& now, Log_pane which, const QString& line) {
@@ -268,6 +270,7 @@ void Tlog_win::log_fileClick(bool checked) {
 
 void Tlog_win::start_logging(const QDateTime& now) {
     session_ = std::make_unique<Session_log>(log_folders());
+    session_->set_program("OVEX terminal " OVEX_PROGRAM_VERSION);
     if (!session_->start(log_time_of(now), port_name())) {
         log_file_failed(session_->error());
         return;
@@ -390,6 +393,11 @@ void Tlog_win::closeEvent(QCloseEvent* event) {
     // Closing only hides the window; it lives until the program ends.
     event->accept();
     hide();
+}
+
+void Tlog_win::hideEvent(QHideEvent* event) {
+    place_memory_.remember();
+    QWidget::hideEvent(event);
 }
 
 } // namespace ovex

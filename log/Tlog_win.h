@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Window_memory.h"
 #include "log/Log_settings.h"
 #include "log/Message_box.h"
 #include "log/Program_notes.h"
@@ -26,6 +27,8 @@ class QPlainTextEdit;
 
 namespace ovex {
 
+class Trace_pane;
+
 // The terminal window: a line per traced frame in the upper pane, the controller's text in the lower one,
 // and the check boxes that shape the frame lines. Closing it only hides it; tracing goes on. The program's
 // own lines go to the lower pane too, each after note_prefix, so they are never taken for the controller's.
@@ -33,7 +36,8 @@ class Tlog_win : public QWidget, public Log_panes, public Program_notes {
     Q_OBJECT
 
 public:
-    // Each pane keeps its newest pane_line_limit lines: when it holds pane_trim_lines more, the oldest go.
+    // Each pane keeps its newest pane_line_limit lines: past pane_trim_lines more, the oldest go, just after
+    // the tick that added the line that went past.
     static constexpr int pane_line_limit = 20000;
     static constexpr int pane_trim_lines = 1000;
 
@@ -42,10 +46,11 @@ public:
 
     static constexpr const char* note_prefix = "ovex: ";
 
-    // Placement and options come from the section "log_win" of settings; the window writes back only the
-    // "Time" and "Log to file" boxes, when the user clicks them. settings must outlive the window.
+    // Placement and options come from the section "log_win" of settings, which the window never writes
+    // but for the "Time" and "Log to file" boxes, when the user clicks them. Where the user moved the
+    // window is kept in the section "terminal_win", read after "log_win". settings must outlive the window.
     explicit Tlog_win(Log_settings& settings, QWidget* parent = nullptr);
-    // Ends the log file with its stop line.
+    // Ends the log file with its stop line, and keeps the window's place.
     ~Tlog_win() override;
 
     // What the link traces into; it appends to this window's panes.
@@ -69,6 +74,8 @@ public:
 
     // The settings file gave the window its place (or maximised it).
     bool placed_by_settings() const { return placed_by_settings_; }
+    // Where the user puts the window, kept in "terminal_win": written when it is closed and at the end.
+    Window_memory& place_memory() { return place_memory_; }
 
     // The port the log file names; none bound: "no-port".
     void set_port_source(std::function<std::string()> port) { port_ = std::move(port); }
@@ -101,13 +108,14 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void FormCreate(Log_settings& settings);
     void FormCanResize(int client_width, int client_height);
 
     // shown is what the pane gets; the log file gets line.
-    void append(QPlainTextEdit* pane, Log_pane which, const QString& line, const QString& shown);
+    void append(Trace_pane& pane, Log_pane which, const QString& line, const QString& shown);
     void log_line(const QDateTime& now, Log_pane which, const QString& line);
     void log_fileClick(bool checked);
     void time_stampsClick(bool checked);
@@ -118,6 +126,9 @@ private:
     std::string port_name() const;
 
     Trace_log trace_{*this};
+    // What adds the lines of log and txt; each belongs to its pane.
+    Trace_pane* log_lines_ = nullptr;
+    Trace_pane* txt_lines_ = nullptr;
     Log_settings& settings_;
     std::unique_ptr<Session_log> session_;
     QTimer flush_timer_;
@@ -126,6 +137,7 @@ private:
     Dialog_runner run_dialog_;
     Folder_opener open_folder_;
     bool placed_by_settings_ = false;
+    Window_memory place_memory_{*this, settings_, "terminal_win"};
 };
 
 // The panes' rule for a client area: the frame pane takes 60 % below the check boxes, the text pane the rest.

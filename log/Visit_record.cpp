@@ -11,9 +11,9 @@ namespace ovex {
 
 namespace {
 
-constexpr std::size_t debug_bytes_kept = 8;
-
 template <class... Kinds> struct Visitor : Kinds... { using Kinds::operator()...; };
+// clang before 17 deduces no aggregate from its bases without this.
+template <class... Kinds> Visitor(Kinds...) -> Visitor<Kinds...>;
 
 std::string trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(' ');

@@ -13,6 +13,8 @@ namespace ovex {
 namespace {
 
 template <class... Kinds> struct Visitor : Kinds... { using Kinds::operator()...; };
+// clang before 17 deduces no aggregate from its bases without this.
+template <class... Kinds> Visitor(Kinds...) -> Visitor<Kinds...>;
 
 // Every word the report says, in Czech and in German.
 struct Report_words {

@@ -20,7 +20,7 @@ ovex_ensure_packages --no-install-recommends "${ovex_windows_packages[@]}"
 
 [ -x "$native/tools/miv_sim/miv-sim" ] || {
     cmake -S . -B "$native" -G Ninja -DOVEX_WERROR=ON >/dev/null
-    cmake --build "$native" --parallel "$(nproc)" --target miv-sim
+    cmake --build "$native" --parallel "$(ovex_jobs)" --target miv-sim
 }
 sim=$(realpath "$native/tools/miv_sim/miv-sim")
 
@@ -38,7 +38,7 @@ fi
 # No debug information: it makes the cross build's objects several times larger and slower to link.
 cmake -S . -B "$cross" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DOVEX_WERROR=ON -DOVEX_BUILD_BENCH=OFF "${ui_options[@]}" >/dev/null
-cmake --build "$cross" --parallel "$(nproc)"
+cmake --build "$cross" --parallel "$(ovex_jobs)"
 echo "-- cross build done after $((SECONDS - started)) s"
 
 export WINEPREFIX=$PWD/$cross/wine-prefix
@@ -73,9 +73,10 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 timeout 60 wineserver -w || true
 # One server for the whole run: one that ends between two test programs can drop the next one's connection.
-# Its messages go to a file: it writes a dump of all its objects (some ten thousand lines) several times a run,
-# as the COM7 tests end their simulators' lines.
-wineserver -p 2>"$cross/wineserver.log" || true
+# Its messages go to a file (ovex_wine_server).
+server_log=$PWD/$cross/wineserver.log
+: >"$server_log"
+wineserver -p 2>>"$server_log" || true
 # The faces Windows has: the window tests measure text with them and the screenshots show them.
 ovex_wine_fonts
 # Wine names Unix files in the Unix locale's encoding: the Czech code page runs need that locale to exist, or
@@ -95,17 +96,18 @@ echo "-- Wine prefix ready after $((SECONDS - started)) s"
 
 # Bounded twice over: each test program, and the whole run, should Wine itself stop answering.
 timeout --kill-after=10 900 ctest --test-dir "$cross" -L win -LE own_server --output-on-failure --timeout 240 \
-    --parallel "$(nproc)"
+    --parallel "$(ovex_jobs)"
 # Tests that need a Wine server of their own, started by their first program, one after the other: the desktop
 # of the one above has no display, where the windows platform never shows a window.
 for test in $(ctest --test-dir "$cross" -N -L own_server | sed -n 's/^ *Test *#[0-9]*: //p'); do
     cleanup
     timeout 30 wineserver -w 2>/dev/null || true
+    ovex_wine_server "$server_log"
     timeout --kill-after=10 300 ctest --test-dir "$cross" -R "^$test\$" --output-on-failure --timeout 240
 done
 echo "-- Windows tests under Wine done after $((SECONDS - started)) s"
 if [ -f "$qt_windows/.ovex-complete" ]; then
     cleanup
-    scripts/windows_program.sh "$cross" "$sim"
+    OVEX_WINE_SERVER_LOG=$server_log scripts/windows_program.sh "$cross" "$sim"
 fi
-echo "-- Windows build under Wine: $((SECONDS - started)) s"
+echo "-- Windows build under Wine: $((SECONDS - started)) s, $(ovex_jobs) jobs; the Wine servers' messages in $server_log"

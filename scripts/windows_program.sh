@@ -20,6 +20,7 @@ ports=$PWD/$cross/wine-program-ports
 dist=$PWD/$cross/dist/ovex-terminal
 started=$SECONDS
 sim_pid=
+server_log=${OVEX_WINE_SERVER_LOG:-$PWD/$cross/wineserver.log}
 
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
@@ -78,6 +79,7 @@ run_program() {
     # The program starts a server of its own, whose desktop has the program's display: one left by a
     # command before it (reg, cmd) has none, and the windows platform then never ends.
     timeout 60 wineserver -w || true
+    ovex_wine_server "$server_log"
     (cd "$folder" && env "$@" OVEX_SCREENSHOT_DIR="$(windows_path "$shots/$name")" OVEX_SCREENSHOT_SECONDS=60 \
         timeout --kill-after=10 150 xvfb-run --auto-servernum --server-args="-screen 0 1920x1080x24" \
         wine "$program") || { echo "ovex-terminal.exe in $folder did not connect (exit $?)" >&2; return 1; }
@@ -108,6 +110,7 @@ run_flash() {
     case $folder in "$WINEPREFIX/drive_c/"*) program="C:\\${folder#"$WINEPREFIX/drive_c/"}\\ovex-flash.exe" ;; esac
     program=${program//\//\\}
     local code=0
+    ovex_wine_server "$server_log"
     (cd "$folder" && env "${environment[@]}" timeout --kill-after=10 120 wine "$program" "$@") \
         >"$shots/$name.out" 2>"$shots/$name.err" || code=$?
     echo "-- ovex-flash $*: exit $code"
@@ -231,6 +234,7 @@ echo "-- $setup: $(stat -c %s "$setup") bytes"
 rm -rf "$PWD/$cross/install-prefix"
 start_simulator
 make_prefix "$PWD/$cross/install-prefix"
+ovex_wine_server "$server_log"
 timeout --kill-after=10 300 wine "$setup" /S || { echo "the silent install failed" >&2; exit 1; }
 timeout 120 wineserver -w || true
 installed="$WINEPREFIX/drive_c/Program Files/OVEX terminal"
@@ -264,6 +268,7 @@ logs=("$user_folder"/logs/*)
 [ -s "${logs[0]}" ] || { echo "no log file in $user_folder/logs" >&2; exit 1; }
 echo "-- settings in $user_folder, log ${logs[0]##*/}"
 # ovex-flash, installed beside it, finds the port in the same settings file.
+ovex_wine_server "$server_log"
 (cd "$installed" && timeout --kill-after=10 120 wine ./ovex-flash.exe --json signals) >"$ports/flash.json" ||
     { echo "the installed ovex-flash.exe failed:" >&2; cat "$ports/flash.json" >&2; exit 1; }
 expect_in "$ports/flash.json" '"port":"COM7"' "the port from the user's settings"
@@ -271,6 +276,7 @@ expect_in "$ports/flash.json" '"result":"ok"' "the signals read"
 
 stop_simulator
 timeout 30 wineserver -k 2>/dev/null || true
+ovex_wine_server "$server_log"
 timeout --kill-after=10 300 wine "$installed/uninstall.exe" /S || { echo "the silent uninstall failed" >&2; exit 1; }
 # The uninstaller runs on from a copy of itself; the server is idle once it has ended.
 timeout 120 wineserver -w || true

@@ -68,13 +68,13 @@ public:
     bool is_open() const;
     void close();
 
-    // One read of up to size bytes into buffer; the buffer must stay put until it completes. Windows
-    // completes it when all size bytes have arrived; POSIX as soon as any have, with what the device had
-    // then. On a line that hands its bytes over one at a time, POSIX leaves the device alone after each
-    // read for up to port_gather_time() and then takes what has gathered, ending the wait in time for
-    // deliver_by (when the owner's reader looks next). Given not_before, POSIX leaves the device alone until
-    // then: the bytes the reader waits for cannot all have come sooner, and they are taken in one read.
-    // Windows reads one byte at a time and waits for neither.
+    // One read of up to size bytes into buffer; the buffer must stay put until it completes. It completes
+    // once bytes have arrived, with what the device holds then (Windows: once the line pauses after them).
+    // On a line that hands its bytes over one at a time, POSIX leaves the device alone after each read for
+    // up to port_gather_time() and then takes what has gathered, ending the wait in time for deliver_by
+    // (when the owner's reader looks next). Given not_before, POSIX leaves the device alone until then: the
+    // bytes the reader waits for cannot all have come sooner, and they are taken in one read. Windows pays
+    // it no heed.
     using Deadline = std::optional<std::chrono::steady_clock::time_point>;
     Io_state start_read(std::uint8_t* buffer, std::uint32_t size, Deadline deliver_by = std::nullopt,
                         Deadline not_before = std::nullopt);
@@ -89,13 +89,12 @@ private:
     std::string open_error_;
 };
 
-// Bytes to ask for in one read when the owner can take room more: what this system's read gives back at
-// once (POSIX: room, at least 1), or 1 where a read waits for all it asked for (Windows).
+// Bytes to ask for in one read when the owner can take room more: room, at least 1.
 std::uint32_t port_read_size(std::uint32_t room);
 
 // The longest the device is left alone after a read on a line that hands its bytes over one at a time, so
-// that the bytes arriving meanwhile come in one read rather than a wake-up each (POSIX); zero where reads
-// take one byte at a time (Windows).
+// that the bytes arriving meanwhile come in one read rather than a wake-up each (POSIX); zero where the
+// driver gathers them itself (Windows).
 std::chrono::microseconds port_gather_time();
 
 } // namespace ovex

@@ -4,6 +4,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -13,6 +14,8 @@ namespace {
 
 constexpr int read_done_index = static_cast<int>(Port_event::read_done);
 constexpr int write_done_index = static_cast<int>(Port_event::write_done);
+// Far below the 10 ms service tick; 115200 baud brings a byte every 87 us while a frame is sent.
+constexpr DWORD gather_interval_ms = 1;
 
 bool resets_by_hand(int index) {
     return index == read_done_index || index == write_done_index;
@@ -52,6 +55,53 @@ DCB line_parameters(std::uint32_t baud_rate, int parity, int data_bits) {
     return line;
 }
 
+// A read waits for its first byte as long as it takes and then completes once the line has paused for
+// gather_interval_ms, with all that came meanwhile (up to the size asked for): a burst costs a completion,
+// not one a byte. (The "return what is there" setting, MAXDWORD, MAXDWORD and a constant, waits for the whole
+// size under Wine.) Writes never time out.
+COMMTIMEOUTS gathering_timeouts() {
+    COMMTIMEOUTS timeouts{};
+    timeouts.ReadIntervalTimeout = gather_interval_ms;
+    return timeouts;
+}
+
+// The name of the kernel object that marks a port as ours while it is open: the device's own name
+// ("COM7"), as object names cannot hold the backslashes of its path.
+std::wstring port_claim_name(const std::string& path, const wchar_t* space) {
+    const std::size_t last = path.find_last_of('\\');
+    const std::string device = last == std::string::npos ? path : path.substr(last + 1);
+    return std::wstring(space) + L"OVEX serial port " + std::wstring(device.begin(), device.end());
+}
+
+// Windows opens a COM port for one handle at a time, but Wine lets a second program open it too, and the
+// two then split the controller's bytes between them. A named object held while the port is open keeps
+// every program of ours, in any session, off a port another one has. Null with the port taken.
+HANDLE claim_port(const std::string& path) {
+    for (const wchar_t* space : {L"Global\\", L"Local\\"}) {
+        const std::wstring name = port_claim_name(path, space);
+        HANDLE claim = CreateMutexW(nullptr, FALSE, name.c_str());
+        // One that exists but is not ours to open (another user's, or an elevated program's) is held all
+        // the same.
+        if (claim == nullptr && GetLastError() == ERROR_ACCESS_DENIED)
+            return nullptr;
+        if (claim == nullptr)
+            continue;
+        if (GetLastError() == ERROR_ALREADY_EXISTS) {
+            CloseHandle(claim);
+            return nullptr;
+        }
+        return claim;
+    }
+    // Without a name to hold, the system's own rule is all there is.
+    return INVALID_HANDLE_VALUE;
+}
+
+void release(HANDLE& claim) {
+    if (claim != nullptr && claim != INVALID_HANDLE_VALUE)
+        CloseHandle(claim);
+    claim = nullptr;
+}
+
 // The state of an overlapped operation as ReadFile or WriteFile left it.
 Io_state started_state(BOOL completed) {
     if (completed)
@@ -81,6 +131,8 @@ std::string open_reason(DWORD error) {
 struct Port_io::State {
     std::array<HANDLE, port_event_count> events{};
     HANDLE port = INVALID_HANDLE_VALUE;
+    // Held while the port is open (claim_port).
+    HANDLE claim = nullptr;
     OVERLAPPED read_record{};
     OVERLAPPED write_record{};
     // Operations the system may still be working on; their records and buffers must stay put until it ends.
@@ -177,11 +229,17 @@ Open_result Port_io::open(const std::string& path, std::uint32_t baud_rate, int 
     DCB line = line_parameters(baud_rate, parity, data_bits);
     // A device path is ASCII ("\\.\COM7"); the wide call keeps to the program's one rule for names.
     const std::wstring device(path.begin(), path.end());
+    s.bind_records();
+    s.claim = claim_port(path);
+    if (s.claim == nullptr) {
+        open_error_ = open_reason(ERROR_ACCESS_DENIED);
+        return open_failed;
+    }
     s.port = CreateFileW(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                          FILE_FLAG_OVERLAPPED, nullptr);
-    s.bind_records();
     if (s.port == INVALID_HANDLE_VALUE) {
         open_error_ = open_reason(GetLastError());
+        release(s.claim);
         return open_failed;
     }
 
@@ -192,8 +250,8 @@ Open_result Port_io::open(const std::string& path, std::uint32_t baud_rate, int 
         result = event_mask_failed;
         error = GetLastError();
     }
-    COMMTIMEOUTS no_timeouts{};
-    if (!SetCommTimeouts(s.port, &no_timeouts)) {
+    COMMTIMEOUTS timeouts = gathering_timeouts();
+    if (!SetCommTimeouts(s.port, &timeouts)) {
         result = timeouts_failed;
         error = GetLastError();
     }
@@ -206,6 +264,9 @@ Open_result Port_io::open(const std::string& path, std::uint32_t baud_rate, int 
         close();
         return result;
     }
+    // What the driver still holds from before the open was sent to no one: answers to a program that has
+    // ended, or the rest of a frame it had begun to read. A new port starts with nothing pending.
+    PurgeComm(s.port, PURGE_RXABORT | PURGE_RXCLEAR | PURGE_TXABORT | PURGE_TXCLEAR);
     // A completion left over from the last port must not pass for one of this port.
     reset(Port_event::read_done);
     reset(Port_event::write_done);
@@ -218,14 +279,17 @@ bool Port_io::is_open() const {
 
 void Port_io::close() {
     State& s = *state_;
-    if (s.port == INVALID_HANDLE_VALUE)
+    if (s.port == INVALID_HANDLE_VALUE) {
+        release(s.claim);
         return;
+    }
     if (s.read_outstanding || s.write_outstanding)
         CancelIoEx(s.port, nullptr);
     s.settle(s.read_record, s.read_outstanding);
     s.settle(s.write_record, s.write_outstanding);
     CloseHandle(s.port);
     s.port = INVALID_HANDLE_VALUE;
+    release(s.claim);
 }
 
 Io_state Port_io::start_read(std::uint8_t* buffer, std::uint32_t size, Deadline, Deadline) {
@@ -262,10 +326,9 @@ Io_state Port_io::write_result() {
     return s.result(s.write_record, s.write_outstanding, ignored);
 }
 
-// A read with no time-outs completes only when all it asked for has come: one byte at a time, or the bytes
-// would wait for the ones after them.
-std::uint32_t port_read_size(std::uint32_t) {
-    return 1;
+// A read gives what has come at once (gathering_timeouts), so it may ask for all the owner can take.
+std::uint32_t port_read_size(std::uint32_t room) {
+    return std::max<std::uint32_t>(room, 1);
 }
 
 std::chrono::microseconds port_gather_time() {

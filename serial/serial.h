@@ -55,6 +55,11 @@ public:
     // A block the watcher refuses (one still being written, or 1024 bytes and more) is lost.
     void write_bytes(const std::uint8_t* bytes, std::uint32_t count);
     std::uint32_t rx_count() const { return rx_ring_.count(); }
+    // The same count for an onlooker on another thread (a bench): not taken as the reader's look, whose
+    // rhythm the watcher follows.
+    std::uint32_t rx_count_for_onlooker() const {
+        return (rx_ring_.write_index() + Rx_ring::size - rx_ring_.read_index()) % Rx_ring::size;
+    }
     std::uint8_t rx_peek(std::uint32_t offset) const { return rx_ring_.peek(offset); }
     void rx_discard(std::uint32_t count) { rx_ring_.discard(count); }
     // For a reader that waits for bytes between its looks; told of every read while it is turned on.

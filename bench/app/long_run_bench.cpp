@@ -5,12 +5,15 @@
 // other ticks follow at once. The controller's clock moves 10 ms a tick, so the program sees the rhythm it
 // would see in real time.
 //
-// Every `step` received frames it prints a line: the tick's median and 99th percentile over those frames'
-// ticks, in wall time and in the main thread's CPU time; the process's resident memory (VmRSS, VmHWM); its
-// CPU use over the step, all threads, the simulated controller and the waiting for it included (so far
-// above what the program uses at the real 10 ms rhythm; bench/cpu_use.sh measures that), also per received
-// frame; and the lines the frame pane holds. Ends with the goals: p99 tick (wall time) under 5 ms and
-// VmHWM under 300 MB at the end.
+// Every `step` received frames it prints a line: over those frames' ticks, the median of all ticks, the
+// 99th percentile of the ticks that took a frame (the others only look at the ring) and the slowest tick,
+// in wall time and in the main thread's CPU time; the process's resident memory (VmRSS, VmHWM); its CPU
+// use over the step, all threads, the simulated controller and the waiting for it included (so far above
+// what the program uses at the real 10 ms rhythm; bench/cpu_use.sh measures that), also per received
+// frame; and the lines the frame pane holds. The event loop that runs between ticks (painting, and the
+// trace panes' removal of their oldest lines, which follows the tick that went past the limit) is timed
+// apart: the slowest pass of each step. Ends with the goals: the slowest tick of the whole run (wall time)
+// under 5 ms, and VmHWM under 300 MB at the end, and the slowest event-loop pass beside them.
 //   long_run_bench [frames [step]]   (default 200000 and 20000)
 // With OVEX_BENCH_LOG_FILE=1 the terminal window's "Log to file" is on as well, and the end says how much
 // the log file took.
@@ -40,7 +43,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto wait_limit = std::chrono::seconds(10);
-constexpr double goal_p99_ms = 5;
+constexpr double goal_slowest_ms = 5;
 constexpr double goal_memory_mb = 300;
 
 // Frames traced in each direction.
@@ -156,32 +159,42 @@ double thread_cpu_ms() {
 struct Step_figures {
     std::vector<double> tick_ms;
     std::vector<double> tick_cpu_ms;
+    std::vector<double> frame_tick_ms; // the ticks that took a frame
+    std::vector<double> frame_tick_cpu_ms;
+    double slowest_pass_ms = 0; // the event loop between ticks
     Clock::time_point wall_start = Clock::now();
     double cpu_start = cpu_seconds();
 };
 
 void print_header() {
-    std::printf("%7s %8s %7s %7s %8s %8s %8s %7s %7s %6s %7s %9s\n", "frames", "ticks", "p50 ms", "p99 ms",
-                "max ms", "p50 cpu", "p99 cpu", "RSS MB", "HWM MB", "CPU %", "ms/frm", "log lines");
+    std::printf("%7s %8s %7s %9s %8s %8s %9s %8s %8s %7s %7s %6s %7s %9s\n", "frames", "ticks", "p50 ms",
+                "p99frm ms", "max ms", "p50 cpu", "p99frm cpu", "max cpu", "pass ms", "RSS MB", "HWM MB",
+                "CPU %", "ms/frm", "log lines");
 }
 
 struct Report {
-    double p99_ms = 0;
-    double p99_cpu_ms = 0;
+    double frame_p99_ms = 0;
+    double frame_p99_cpu_ms = 0;
+    double max_ms = 0;
+    double max_cpu_ms = 0;
     double hwm_mb = 0;
 };
 
 Report print_step(std::size_t frames, std::size_t step_frames, std::size_t ticks, Step_figures& step,
                   const ovex::Tlog_win& log_win) {
-    const ovex::bench::Spread tick = ovex::bench::spread_of(step.tick_ms);
-    const ovex::bench::Spread tick_cpu = ovex::bench::spread_of(step.tick_cpu_ms);
+    using ovex::bench::spread_of;
+    const ovex::bench::Spread tick = spread_of(step.tick_ms);
+    const ovex::bench::Spread tick_cpu = spread_of(step.tick_cpu_ms);
+    const ovex::bench::Spread frame_tick = spread_of(step.frame_tick_ms);
+    const ovex::bench::Spread frame_tick_cpu = spread_of(step.frame_tick_cpu_ms);
     const Memory memory = memory_now();
     const double wall = std::chrono::duration<double>(Clock::now() - step.wall_start).count();
     const double cpu = cpu_seconds() - step.cpu_start;
-    const Report report{tick.p99, tick_cpu.p99, memory.hwm_mb};
-    std::printf("%7zu %8zu %7.3f %7.3f %8.1f %8.3f %8.3f %7.1f %7.1f %6.1f %7.2f %9d\n", frames, ticks,
-                tick.median, tick.p99, tick.max, tick_cpu.median, tick_cpu.p99, memory.rss_mb, memory.hwm_mb,
-                100 * cpu / wall, 1000 * cpu / static_cast<double>(step_frames), log_win.log->blockCount());
+    const Report report{frame_tick.p99, frame_tick_cpu.p99, tick.max, tick_cpu.max, memory.hwm_mb};
+    std::printf("%7zu %8zu %7.3f %9.3f %8.3f %8.3f %9.3f %8.3f %8.3f %7.1f %7.1f %6.1f %7.2f %9d\n", frames,
+                ticks, tick.median, frame_tick.p99, tick.max, tick_cpu.median, frame_tick_cpu.p99,
+                tick_cpu.max, step.slowest_pass_ms, memory.rss_mb, memory.hwm_mb, 100 * cpu / wall,
+                1000 * cpu / static_cast<double>(step_frames), log_win.log->blockCount());
     std::fflush(stdout);
     step = Step_figures{};
     return report;
@@ -224,6 +237,9 @@ int main(int argc, char** argv) {
     Step_figures step;
     Report first;
     Report last;
+    double slowest_ms = 0;
+    double slowest_cpu_ms = 0;
+    double slowest_pass_ms = 0;
     std::size_t ticks = 0;
     std::size_t next_report = step_frames;
     bool line_ok = true;
@@ -232,8 +248,16 @@ int main(int argc, char** argv) {
         const Clock::time_point start = Clock::now();
         const double cpu_start = thread_cpu_ms();
         form.Timer1Timer();
-        step.tick_cpu_ms.push_back(thread_cpu_ms() - cpu_start);
-        step.tick_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        const double tick_cpu_ms = thread_cpu_ms() - cpu_start;
+        const double tick_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        step.tick_cpu_ms.push_back(tick_cpu_ms);
+        step.tick_ms.push_back(tick_ms);
+        if (traced.received != received_before) {
+            step.frame_tick_ms.push_back(tick_ms);
+            step.frame_tick_cpu_ms.push_back(tick_cpu_ms);
+        }
+        slowest_ms = std::max(slowest_ms, tick_ms);
+        slowest_cpu_ms = std::max(slowest_cpu_ms, tick_cpu_ms);
         ++ticks;
         // The controller is served between ticks, outside the timing.
         const bool write_done = eventually_done(watcher);
@@ -241,8 +265,14 @@ int main(int argc, char** argv) {
         engine.advance(std::chrono::milliseconds(10));
         line_ok = line_ok && controller.give_output();
         // What changed on screen is painted, as the event loop would between two ticks.
-        if (traced.received != received_before)
+        if (traced.received != received_before) {
+            const Clock::time_point pass_start = Clock::now();
             QCoreApplication::processEvents();
+            const double pass_ms =
+                std::chrono::duration<double, std::milli>(Clock::now() - pass_start).count();
+            step.slowest_pass_ms = std::max(step.slowest_pass_ms, pass_ms);
+            slowest_pass_ms = std::max(slowest_pass_ms, pass_ms);
+        }
         if (traced.received >= next_report) {
             last = print_step(traced.received, step_frames, ticks, step, windows.log_win);
             if (next_report == step_frames)
@@ -262,14 +292,18 @@ int main(int argc, char** argv) {
         std::printf("log file: %s, %.1f MB%s\n", log_file.string().c_str(), error ? 0.0 : size / 1e6,
                     log_file.empty() ? " (logging stopped)" : "");
     }
-    const bool p99_ok = last.p99_ms < goal_p99_ms;
+    const bool slowest_ok = slowest_ms < goal_slowest_ms;
     const bool memory_ok = last.hwm_mb < goal_memory_mb;
-    std::printf("start: p99 %.3f ms (CPU %.3f ms), VmHWM %.1f MB\n", first.p99_ms, first.p99_cpu_ms,
-                first.hwm_mb);
-    std::printf("end:   p99 %.3f ms (CPU %.3f ms; goal < %.0f: %s), VmHWM %.1f MB (goal < %.0f: %s); "
-                "text pane %d lines  %s\n",
-                last.p99_ms, last.p99_cpu_ms, goal_p99_ms, ovex::bench::verdict(p99_ok), last.hwm_mb,
-                goal_memory_mb, ovex::bench::verdict(memory_ok), windows.log_win.txt->blockCount(),
-                ovex::bench::load_text().c_str());
-    return p99_ok && memory_ok ? 0 : 2;
+    std::printf("start: ticks taking a frame p99 %.3f ms (CPU %.3f ms), slowest %.3f ms, VmHWM %.1f MB\n",
+                first.frame_p99_ms, first.frame_p99_cpu_ms, first.max_ms, first.hwm_mb);
+    std::printf("end:   ticks taking a frame p99 %.3f ms (CPU %.3f ms), VmHWM %.1f MB (goal < %.0f: %s); "
+                "text pane %d lines\n",
+                last.frame_p99_ms, last.frame_p99_cpu_ms, last.hwm_mb, goal_memory_mb,
+                ovex::bench::verdict(memory_ok), windows.log_win.txt->blockCount());
+    std::printf(
+        "slowest tick of the whole run %.3f ms (goal < %.0f ms: %s), main thread CPU %.3f ms; %zu ticks; "
+        "slowest event-loop pass between ticks %.3f ms  %s\n",
+        slowest_ms, goal_slowest_ms, ovex::bench::verdict(slowest_ok), slowest_cpu_ms, ticks, slowest_pass_ms,
+        ovex::bench::load_text().c_str());
+    return slowest_ok && memory_ok ? 0 : 2;
 }

@@ -1,12 +1,15 @@
 // Writes the whole firmware area (0xA000-0x3FFFF, 864 blocks) to miv-sim through the program's own tick
 // loop, the main window's 10 ms timer running in the event loop, and verifies it after. Runs once with the
 // simulator unthrottled and once with its line throttled to 115200 baud both ways. For each run one line:
-// ticks per block beside the fewest the receiver allows (floor_ticks), wall time as a ratio to the line-rate
-// limit (every byte of the write frames and their acknowledgements at 10 bits a byte) beside the floor's
-// ratio, the verify's ticks per block, and the machine's load. Then where the ticks of a block go: the tick
-// its request went out in, when the reply's bytes were in the receive ring (watched from a thread of the
-// bench's own), the ticks the receiver found the header and took the frame in, and how many blocks took
-// more ticks than their bytes allowed.
+// ticks per block beside the fewest the receiver allows (floor_ticks), the wall time, on the throttled line
+// as a ratio to the line-rate limit (every byte of the write frames and their acknowledgements at 10 bits a
+// byte) beside the floor's ratio (unthrottled there is no line to compare with), the verify's ticks per
+// block, this process's CPU use (the program's and the bench's threads, not the simulator's), and the
+// machine's load. Then where the ticks of a block go: the tick its request went out in, when
+// the reply's bytes were in the receive ring (watched from a thread of the bench's own, every
+// ring_watch_period_ns, without counting as the program's look at the ring), the ticks the receiver found the
+// header and took the frame in, and how many blocks took more ticks than their bytes allowed. The bench
+// waits in the event loop without spinning, so it leaves the cores to the simulator it measures.
 //   transfer_bench
 #include "bench/flash/transfer_floor.h"
 #include "bench/support/bench_support.h"
@@ -26,6 +29,7 @@
 #include <map>
 #include <string>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -36,6 +40,8 @@ using Clock = std::chrono::steady_clock;
 constexpr std::uint32_t firmware_start = 0xA000;
 constexpr std::uint32_t firmware_length = 0x36000;
 constexpr double blocks = firmware_length / 256.0;
+// Fine beside the 10 ms tick, and cheap enough not to take a core from the simulator.
+constexpr long ring_watch_period_ns = 200'000;
 
 // One request of the transfer and its reply, by tick and time.
 struct Exchange {
@@ -146,12 +152,12 @@ private:
         ::prctl(PR_SET_TIMERSLACK, 1UL);
         std::uint32_t last = ~0u;
         while (running_.load()) {
-            const std::uint32_t count = port_.rx_count();
+            const std::uint32_t count = port_.rx_count_for_onlooker();
             if (count != last && samples_.size() < samples_.capacity()) {
                 samples_.push_back({Clock::now(), count});
                 last = count;
             }
-            const timespec pause{0, 20'000};
+            const timespec pause{0, ring_watch_period_ns};
             ::nanosleep(&pause, nullptr);
         }
     }
@@ -162,13 +168,33 @@ private:
     std::thread thread_;
 };
 
-// Runs the event loop until done holds or the limit passes.
+// User and system time of all this process's threads: the program's and the bench's, not the simulator's.
+double process_cpu_seconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Runs the event loop until done holds or the limit passes. The loop sleeps until its next event (the
+// service tick's timer keeps them coming); Qt's timed processEvents would not wait at all.
 bool run_until(const std::function<bool()>& done, std::chrono::seconds limit) {
     const Clock::time_point deadline = Clock::now() + limit;
     while (!done()) {
         if (Clock::now() > deadline)
             return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+// Before there is an event loop: looks again every few milliseconds.
+bool poll_until(const std::function<bool()>& done, std::chrono::seconds limit) {
+    const Clock::time_point deadline = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
 }
@@ -239,6 +265,7 @@ struct Run {
     bool connected = false;
     Pass write;
     Pass verify;
+    double process_cpu_percent = 0; // this process over both passes: the program and the bench, not miv-sim
     unsigned long long write_line_bytes = 0;
     unsigned long write_frames = 0;
 };
@@ -251,8 +278,8 @@ Run run_once(const ovex::bench::Bench_folder& folder, bool throttle, int argc, c
     if (throttle)
         args.emplace_back("--throttle");
     ovex::test::Child_process simulator(args);
-    if (!simulator.started() || !run_until([&] { return std::filesystem::exists(folder.ports() / "COM7"); },
-                                           std::chrono::seconds(10)))
+    if (!simulator.started() || !poll_until([&] { return std::filesystem::exists(folder.ports() / "COM7"); },
+                                            std::chrono::seconds(10)))
         return run;
 
     ovex::Global_objects globals(folder.settings().string());
@@ -303,10 +330,14 @@ Run run_once(const ovex::bench::Bench_folder& folder, bool throttle, int argc, c
         result.blocks = where_ticks_go(trace.exchanges, tick_log, watch);
         return result;
     };
+    const double cpu_before = process_cpu_seconds();
+    const Clock::time_point wall_before = Clock::now();
     run.write = pass([&] { globals.service.mcu_write(window); });
     run.write_line_bytes = trace.write_line_bytes;
     run.write_frames = static_cast<unsigned long>(trace.exchanges.size());
     run.verify = pass([&] { globals.service.mcu_verify(window); });
+    run.process_cpu_percent = 100 * (process_cpu_seconds() - cpu_before) /
+                              std::chrono::duration<double>(Clock::now() - wall_before).count();
     form.Timer1.removeEventFilter(&starts);
     globals.trace.bind(&windows.log_win.frame_trace());
     globals.box.bind(&windows.box);
@@ -342,12 +373,18 @@ bool print(const char* name, bool throttled, const Run& run) {
     const double limit = line_seconds(static_cast<double>(run.write_line_bytes));
     const double floor_seconds = write_floor * tick_ms / 1000.0 * blocks;
     const bool ok = run.write.ok && run.verify.ok && run.write_frames == static_cast<unsigned long>(blocks);
-    std::printf("%-12s write %.2f ticks/block (floor %u), %.2f s = %.2f x the line-rate limit %.2f s (floor "
-                "%.2f x); verify %.2f ticks/block (floor %u); %s  %s\n",
-                name, static_cast<double>(run.write.ticks) / blocks, write_floor, run.write.seconds,
-                run.write.seconds / limit, limit, floor_seconds / limit,
-                static_cast<double>(run.verify.ticks) / blocks, verify_floor, ok ? "ok" : "FAILED",
-                load_text().c_str());
+    char time[160];
+    if (throttled)
+        std::snprintf(time, sizeof time, "%.2f s = %.2f x the line-rate limit %.2f s (floor %.2f x)",
+                      run.write.seconds, run.write.seconds / limit, limit, floor_seconds / limit);
+    else
+        std::snprintf(time, sizeof time, "%.2f s (%.0f blocks/s; floor %.2f s)", run.write.seconds,
+                      blocks / run.write.seconds, floor_seconds);
+    std::printf("%-12s write %.2f ticks/block (floor %u), %s; verify %.2f ticks/block (floor %u), %.2f s; "
+                "this process %.0f %% of a core; %s  %s\n",
+                name, static_cast<double>(run.write.ticks) / blocks, write_floor, time,
+                static_cast<double>(run.verify.ticks) / blocks, verify_floor, run.verify.seconds,
+                run.process_cpu_percent, ok ? "ok" : "FAILED", load_text().c_str());
     print_where("write", run.write.blocks);
     print_where("verify", run.verify.blocks);
     return ok;

@@ -2,10 +2,13 @@
 // its CPU time per second of traffic and the delay from the peer's write to the byte being in the ring.
 // The line is fed twice: one byte per write, as a byte-by-byte sender would, and in 1 ms pieces (12 bytes),
 // as a USB adapter hands over what it has gathered. Beside each figure, fed the same way: the floor, a bare
-// loop that polls the port and reads what has come as the watcher does (leaving the port alone for the
-// watcher's gather time after each read), and a bare loop reading one byte at a time, which is what reading
-// byte by byte costs on this machine. Then the ceiling with a peer that writes as fast as it can. One line
-// each, with the machine's load.
+// loop that polls the port and reads what has come as the watcher does (bytes that come one at a time are
+// left to gather for the watcher's gather time after each read; pieces are read as they come, with no rest,
+// as the watcher reads them), and a bare loop reading one byte at a time, which is what reading byte by byte
+// costs on this machine. Then the ceiling with a peer that writes as fast as it can and a main thread that
+// empties the ring as fast as it can: the ring fills at times and drops what does not fit, by design (it
+// never wraps over unread bytes), so that line counts the bytes dropped rather than calling them lost. One
+// line each, with the machine's load.
 //   serial_bench [seconds of paced traffic, default 10] [seconds unthrottled, default 3]
 
 #include "bench/support/bench_figures.h"
@@ -299,19 +302,31 @@ Paced bare_loop(double seconds, std::size_t piece, bool one_byte, std::chrono::m
     return result;
 }
 
+// The watcher rests after a read only on a line that hands its bytes over one or two at a time; pieces are
+// read as soon as they are there.
+std::chrono::microseconds floor_rest(std::size_t piece) {
+    return piece < 3 ? ovex::port_gather_time() : std::chrono::microseconds(0);
+}
+
 void print_paced(std::size_t piece, const Paced& watcher, const Paced& floor, const Paced& byte_by_byte) {
     using ovex::bench::verdict;
     const double p99_ms = percentile(watcher.delays, 0.99) / 1e6;
     const bool whole = watcher.received == watcher.bytes && watcher.dropped == 0 && watcher.breaks == 0;
+    const std::chrono::microseconds rest = floor_rest(piece);
+    char floor_kind[64];
+    if (rest.count() > 0)
+        std::snprintf(floor_kind, sizeof floor_kind, "a bare loop gathering %.1f ms",
+                      static_cast<double>(rest.count()) / 1000.0);
+    else
+        std::snprintf(floor_kind, sizeof floor_kind, "a bare loop reading each piece as it comes");
     std::printf(
-        "paced, %2zu byte(s) a write: watcher %.2f %% of a core (goal < %.0f %%: %s), floor %.2f %% (a bare "
-        "loop gathering %.1f ms), byte by byte %.2f %%; write -> ring p50 %.2f ms, p99 %.2f ms, max "
+        "paced, %2zu byte(s) a write: watcher %.2f %% of a core (goal < %.0f %%: %s), floor %.2f %% (%s), "
+        "byte by byte %.2f %%; write -> ring p50 %.2f ms, p99 %.2f ms, max "
         "%.2f ms (goal p99 < %.0f ms: %s; floor p99 %.2f ms); %zu bytes, %llu lost, %llu out of order "
         "(%s)  %s\n",
         piece, watcher.cpu_percent, goal_cpu_percent, verdict(watcher.cpu_percent < goal_cpu_percent),
-        floor.cpu_percent, static_cast<double>(ovex::port_gather_time().count()) / 1000.0,
-        byte_by_byte.cpu_percent, percentile(watcher.delays, 0.5) / 1e6, p99_ms,
-        percentile(watcher.delays, 1.0) / 1e6, goal_p99_ms, verdict(p99_ms < goal_p99_ms),
+        floor.cpu_percent, floor_kind, byte_by_byte.cpu_percent, percentile(watcher.delays, 0.5) / 1e6,
+        p99_ms, percentile(watcher.delays, 1.0) / 1e6, goal_p99_ms, verdict(p99_ms < goal_p99_ms),
         percentile(floor.delays, 0.99) / 1e6, watcher.bytes,
         static_cast<unsigned long long>(watcher.bytes - watcher.received + watcher.dropped), watcher.breaks,
         verdict(whole), ovex::bench::load_text().c_str());
@@ -365,7 +380,8 @@ void unthrottled(double seconds) {
 
     std::printf(
         "unthrottled: %.0f bytes/s through the ring over %.2f s (%.1f x the 115200-baud rate), watcher "
-        "%.0f %% of a core, %llu lost, %llu out of order  %s\n",
+        "%.0f %% of a core; the ring was full at times and dropped %llu bytes, by design (it never wraps "
+        "over unread bytes), so the count skips %llu times  %s\n",
         static_cast<double>(taken) * 1e9 / static_cast<double>(elapsed), static_cast<double>(elapsed) / 1e9,
         static_cast<double>(taken) * 1e9 / static_cast<double>(elapsed) / byte_rate,
         cpu_percent(cpu, elapsed), static_cast<unsigned long long>(receiver.dropped.load()),
@@ -385,7 +401,7 @@ int main(int argc, char** argv) {
     // 1 ms of the line a write, as a USB adapter with a 1 ms latency timer delivers it.
     for (const std::size_t piece : {std::size_t{1}, std::size_t{12}}) {
         const Paced watcher = paced(paced_seconds, piece);
-        const Paced floor = bare_loop(paced_seconds / 2, piece, false, ovex::port_gather_time());
+        const Paced floor = bare_loop(paced_seconds / 2, piece, false, floor_rest(piece));
         const Paced byte_by_byte = bare_loop(paced_seconds / 2, piece, true, std::chrono::microseconds(0));
         print_paced(piece, watcher, floor, byte_by_byte);
     }

@@ -1,8 +1,9 @@
 // How long the main window's service tick takes while it polls the simulated controller's signal blocks
 // at the program's rhythm and every used row of the display is refreshed from each reply. Only the tick is
-// timed; serving the controller between ticks is not. Prints the median and 99th percentile of all ticks
-// and of the ticks that took a reply into the display, then one line: the tick's 99th percentile beside
-// its goal, with the machine's load.
+// timed; serving the controller between ticks is not. Prints the median, 99th percentile and slowest of
+// all ticks and of the ticks that took a reply into the display (one in 25), then one line: the 99th
+// percentile of the ticks that took a reply beside its goal, the slowest tick of all, with the machine's
+// load.
 //   signal_tick_bench [ticks]   (default 20000; the first 200 are not counted)
 #include "bench/support/bench_support.h"
 
@@ -38,9 +39,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "signal_tick_bench: the controller never answered\n");
         return 1;
     }
-    const double p99 = spread_of(samples.wall_us).p99;
-    std::printf("signal tick p99 %.1f us (goal < %.0f us: %s), ticks taking a reply p99 %.1f us  %s\n", p99,
-                goal_p99_us, verdict(p99 < goal_p99_us), spread_of(samples.reply_wall_us).p99,
+    const Tick_goal_figures figures = tick_goal_figures(samples);
+    const bool met = figures.reply_p99_us < goal_p99_us;
+    std::printf("signal tick: ticks taking a reply p99 %.1f us (goal < %.0f us: %s), slowest tick %.1f us "
+                "(main thread CPU %.1f us)  %s\n",
+                figures.reply_p99_us, goal_p99_us, verdict(met), figures.slowest_us, figures.slowest_cpu_us,
                 load_text().c_str());
-    return p99 < goal_p99_us ? 0 : 2;
+    return met ? 0 : 2;
 }

@@ -118,4 +118,9 @@ void print_spread(const char* what, const std::vector<double>& samples) {
                 f.p99, f.max);
 }
 
+Tick_goal_figures tick_goal_figures(const Tick_samples& samples) {
+    return {spread_of(samples.reply_wall_us).p99, spread_of(samples.wall_us).max,
+            spread_of(samples.cpu_us).max};
+}
+
 } // namespace ovex::bench

@@ -127,4 +127,14 @@ private:
 // One line of a spread: "<what> <n> median ... us  p99 ... us  max ... us".
 void print_spread(const char* what, const std::vector<double>& samples);
 
+// What a tick bench's goal is judged on: the ticks that took a signal reply (one in 25; the others only
+// look at the ring, so a percentile over all ticks hides the replies) and the slowest tick of all.
+struct Tick_goal_figures {
+    double reply_p99_us = 0;
+    double slowest_us = 0;
+    double slowest_cpu_us = 0;
+};
+// samples must hold ticks that took a reply.
+Tick_goal_figures tick_goal_figures(const Tick_samples& samples);
+
 } // namespace ovex::bench

@@ -36,13 +36,25 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "OVEX terminal developers"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
-!define MUI_FINISHPAGE_RUN "$INSTDIR\ovex-terminal.exe"
+; The installer runs elevated, and so would a program it started itself, writing its settings and logs as
+; the administrator. The finish page offers the start unticked, and the Explorer of the user's own session
+; starts it, as a click in the Start menu does.
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_NOTCHECKED
+!define MUI_FINISHPAGE_RUN_FUNCTION start_as_the_user
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
+; The pages in the language of the system where it is one of these, else in English, the first.
 !insertmacro MUI_LANGUAGE "English"
+!insertmacro MUI_LANGUAGE "Czech"
+!insertmacro MUI_LANGUAGE "German"
+
+Function start_as_the_user
+    Exec '"$WINDIR\explorer.exe" "$INSTDIR\ovex-terminal.exe"'
+FunctionEnd
 
 Function .onInit
     SetRegView 64

@@ -44,10 +44,33 @@ ovex_ensure_packages() {
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${options[@]}" "${missing[@]}"
 }
 
+# ovex_jobs: how many jobs to run at once: the processors this shell may run on (taskset; nproc counts
+# them), no more than a cgroup's CPU quota allows, or OVEX_JOBS when that is set.
+ovex_jobs() {
+    if [ -n "${OVEX_JOBS:-}" ]; then
+        echo "$OVEX_JOBS"
+        return
+    fi
+    local jobs quota= period= allowed
+    jobs=$(nproc)
+    if [ -r /sys/fs/cgroup/cpu.max ]; then
+        read -r quota period </sys/fs/cgroup/cpu.max || true
+    elif [ -r /sys/fs/cgroup/cpu/cpu.cfs_quota_us ] && [ -r /sys/fs/cgroup/cpu/cpu.cfs_period_us ]; then
+        read -r quota </sys/fs/cgroup/cpu/cpu.cfs_quota_us || true
+        read -r period </sys/fs/cgroup/cpu/cpu.cfs_period_us || true
+    fi
+    if [[ $quota =~ ^[0-9]+$ && $period =~ ^[0-9]+$ && $period -gt 0 ]]; then
+        allowed=$(((quota + period - 1) / period))
+        if [ "$allowed" -lt "$jobs" ]; then jobs=$allowed; fi
+    fi
+    if [ "$jobs" -lt 1 ]; then jobs=1; fi
+    echo "$jobs"
+}
+
 # ovex_build <build folder> [extra cmake arguments...]
 ovex_build() {
     local folder=$1
     shift
     cmake -S . -B "$folder" -G Ninja -DOVEX_WERROR=ON "$@" >/dev/null
-    cmake --build "$folder" --parallel "$(nproc)"
+    cmake --build "$folder" --parallel "$(ovex_jobs)"
 }

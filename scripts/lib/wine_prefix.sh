@@ -24,3 +24,12 @@ ovex_wine_fonts() {
     wine reg add "$replace" /v "Arial" /t REG_SZ /d "Liberation Sans" /f >/dev/null 2>&1 || return 1
     wine reg add "$replace" /v "Arial Black" /t REG_SZ /d "Liberation Sans" /f >/dev/null 2>&1 || return 1
 }
+
+# ovex_wine_server <log file>: starts the Wine server of the prefix named by WINEPREFIX unless one runs, with
+# its messages going to the log: it writes a dump of all its objects (some ten thousand lines) now and then,
+# as a test ends a simulator's line under a program that has the port. A server that a Windows program
+# starts for itself writes them wherever that program's errors go. It ends as one started by a program
+# does, a few seconds after the last program of the prefix.
+ovex_wine_server() {
+    wineserver 2>>"$1" || true
+}

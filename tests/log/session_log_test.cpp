@@ -129,6 +129,25 @@ TEST_F(Session_log_file, EveryLineStartsWithItsStampWhateverItsTextHolds) {
         }));
 }
 
+// Which program wrote the record, and which version of it: on the line after each start.
+TEST_F(Session_log_file, TheProgramAndItsVersionFollowEachStart) {
+    for (const int hour : {9, 10}) {
+        Session_log log({logs});
+        log.set_program("OVEX terminal 2.3");
+        ASSERT_TRUE(log.start(at(hour, 0, 0, 0), "COM7"));
+        ASSERT_TRUE(log.stop(at(hour, 0, 1, 0)));
+    }
+    EXPECT_EQ(file_lines("ovex-2026-12-16-COM7.log"),
+              (std::vector<std::string>{
+                  "2026-12-16 09:00:00.000 COM7 === Logging started",
+                  "2026-12-16 09:00:00.000 COM7 === OVEX terminal 2.3",
+                  "2026-12-16 09:00:01.000 COM7 === Logging stopped",
+                  "2026-12-16 10:00:00.000 COM7 === Logging started",
+                  "2026-12-16 10:00:00.000 COM7 === OVEX terminal 2.3",
+                  "2026-12-16 10:00:01.000 COM7 === Logging stopped",
+              }));
+}
+
 TEST_F(Session_log_file, ANewDayOrAnotherPortContinuesInItsOwnFile) {
     Session_log log({logs});
     ASSERT_TRUE(log.start(at(23, 59, 59, 990), "COM7"));

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <vector>
 
 namespace ovex::flash_cli {
@@ -93,6 +92,19 @@ TEST(Flash_options, HelpGivesEveryExitCode) {
          {"\n  0    done", "\n  1    verify", "\n  2    transfer aborted", "\n  3    the file",
           "\n  4    the port", "\n  64   usage", "\n  130  cancelled"})
         EXPECT_NE(help.find(line), std::string::npos) << line;
+}
+
+// A console 80 columns wide wraps a line of 80 characters and more in the middle of a word.
+TEST(Flash_options, HelpFitsAConsoleEightyColumnsWide) {
+    const std::string help = flash_help_text();
+    std::size_t start = 0;
+    int line_number = 1;
+    while (start < help.size()) {
+        const std::size_t end = std::min(help.find('\n', start), help.size());
+        EXPECT_LE(end - start, 79u) << "line " << line_number << ": " << help.substr(start, end - start);
+        start = end + 1;
+        ++line_number;
+    }
 }
 
 TEST(Settings_port, TheComKeyIsReadInAnyLetterCaseAndTheFileIsLeftAlone) {

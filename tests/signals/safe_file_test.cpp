@@ -1,8 +1,17 @@
 #include "signals/Safe_file.h"
+#include "signals/System_error.h"
 #include "support/temp_dir.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <cerrno>
+#include <cstring>
+#endif
 
 namespace ovex {
 namespace {
@@ -64,6 +73,31 @@ TEST(WriteFileAtomically, AWriteProtectedFileIsRefusedWithItsReason) {
     EXPECT_FALSE(replace_refusal(dir / "missing")) << "a new file may be made";
     fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
     EXPECT_FALSE(replace_refusal(file));
+}
+
+// The window names the system's reason beneath "File write error occurred!": it is the failed step's, not
+// that of the clean-up after it.
+TEST(WriteFileAtomically, AFailedWriteLeavesTheSystemsReasonForTheStepThatFailed) {
+    test::Temp_dir dir;
+    fs::create_directory(dir / "folder");
+    const struct {
+        const char* name;
+        fs::path target;
+        std::error_condition error;
+    } cases[] = {
+        {"the folder is missing", dir / "absent" / "file", std::errc::no_such_file_or_directory},
+        {"a folder is in the way", dir / "folder", std::errc::is_a_directory},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code why;
+        ASSERT_FALSE(write_file_atomically(c.target, "lost", why));
+        EXPECT_EQ(why, c.error) << why.message();
+        const std::string reason = error_words(why);
+        EXPECT_FALSE(reason.empty());
+        EXPECT_NE(reason.back(), '\n');
+        EXPECT_NE(reason.back(), '.');
+    }
 }
 
 } // namespace

@@ -5,8 +5,10 @@
 #include "tests/ui/file_dialog_view.h"
 #include "tests/ui/modal_answer.h"
 
+#include "app/User_folder.h"
 #include "flash/Block_transfer.h"
 #include "flash/Tprogress_win.h"
+#include "signals/System_error.h"
 
 #include <QAction>
 #include <QDir>
@@ -16,6 +18,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+
+#include <cerrno>
+#include <cstring>
 
 namespace ovex::test {
 namespace {
@@ -119,11 +124,11 @@ TEST_F(Config_file, a_file_read_and_written_back_holds_the_same_bytes_of_the_con
     const fs::path out = dir / "out.miv1";
     const Dialog_settings read = click(form().config_cti_soubor, in);
     EXPECT_EQ(read.default_suffix, "miv1");
-    EXPECT_EQ(read.filters, QStringList{"*.miv1"});
+    EXPECT_EQ(read.filters, (QStringList{"*.miv1", "All Files (*.*)"}));
     EXPECT_EQ(read.proposed, "*.miv1");
     const Dialog_settings written = click(form().config_pis_soubor, out);
     EXPECT_EQ(written.default_suffix, "miv1");
-    EXPECT_EQ(written.filters, QStringList{"*.miv1"});
+    EXPECT_EQ(written.filters, (QStringList{"*.miv1", "All Files (*.*)"}));
     EXPECT_EQ(written.proposed, "*.miv1");
     EXPECT_TRUE(box.shown.empty());
 
@@ -152,8 +157,8 @@ TEST_F(Config_file, an_unwritable_target_says_so_and_leaves_nothing) {
     fs::create_directory(gone);
     fs::remove(gone); // the folder went away while the dialog was open
     click(form().config_pis_soubor, target);
-    EXPECT_EQ(box.shown, (std::vector<Recording_message_box::Shown>{
-                             {Message_kind::error, "File write error occurred!"}}));
+    // Beneath the described text: which file, and the system's reason.
+    expect_one_error_box("File write error occurred!", native(target) + ": " + std::strerror(ENOENT));
     EXPECT_FALSE(fs::exists(target));
 }
 
@@ -164,11 +169,58 @@ TEST_F(Config_file, a_write_protected_target_is_refused_and_kept) {
     fs::permissions(target, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
     click(form().config_pis_soubor, target);
-    EXPECT_EQ(box.shown, (std::vector<Recording_message_box::Shown>{
-                             {Message_kind::error, "File write error occurred!"}}));
-    EXPECT_EQ(box.details,
-              std::vector<std::string>{std::make_error_code(std::errc::permission_denied).message()});
+    expect_one_error_box("File write error occurred!",
+                         native(target) + ": " +
+                             error_words(std::make_error_code(std::errc::permission_denied)));
     EXPECT_EQ(read_file(target), "kept");
+}
+
+// The dialogs start in the user's documents folder, not the program's (the working folder of its Start-menu
+// entry, where a standard user cannot save); then each kind of file where the last one of its kind was
+// chosen, also after a restart.
+TEST_F(Config_file, the_dialogs_start_in_the_documents_folder_then_where_each_kind_was_chosen_last) {
+    Window_recorder transfers;
+    globals->transfer.bind(&transfers);
+    const QString documents = user_folder(QStandardPaths::DocumentsLocation);
+    ASSERT_NE(QDir(documents).absolutePath(), QDir::currentPath()) << "the test could not tell them apart";
+    QString shown_in;
+    const auto folder_shown = [&](QPushButton* button, std::optional<fs::path> file) {
+        form().set_dialog_runner([&](QFileDialog& dialog) -> std::optional<QString> {
+            shown_in = QDir(dialog.directory()).absolutePath();
+            return file ? std::optional<QString>(QString::fromStdString(file->string())) : std::nullopt;
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        return shown_in;
+    };
+    const QString at_first = QDir(documents).absolutePath();
+    EXPECT_EQ(folder_shown(form().config_pis_soubor, std::nullopt), at_first);
+    EXPECT_EQ(folder_shown(form().wr_firmware_btn, std::nullopt), at_first);
+
+    // "Jiří" in the folder's name: the settings keep it whatever the code page.
+    const fs::path configurations = dir / "konfigurace Jiří";
+    const fs::path firmware = dir / "firmware";
+    fs::create_directories(configurations);
+    fs::create_directories(firmware);
+    folder_shown(form().config_pis_soubor, configurations / "kotel.miv1");
+    ASSERT_TRUE(fs::exists(configurations / "kotel.miv1"));
+    const fs::path image = srec_file("fw.s19", {"-generate", "0xA000", "0xA100", "-constant", "1"});
+    fs::rename(image, firmware / "fw.s19");
+    folder_shown(form().verifi_firmware_btn, firmware / "fw.s19");
+    EXPECT_EQ(folder_shown(form().config_cti_soubor, std::nullopt),
+              QString::fromStdString(configurations.string()));
+    EXPECT_EQ(folder_shown(form().wr_firmware_btn, std::nullopt), QString::fromStdString(firmware.string()));
+
+    globals->transfer.bind(&globals->flash_transfer);
+    end_program();
+    start();
+    globals->box.bind(&box);
+    EXPECT_EQ(folder_shown(form().config_cti_soubor, std::nullopt),
+              QString::fromStdString(configurations.string()));
+    EXPECT_EQ(folder_shown(form().verifi_firmware_btn, std::nullopt),
+              QString::fromStdString(firmware.string()));
+    // A folder that has gone since gives way to the documents folder.
+    fs::remove_all(firmware);
+    EXPECT_EQ(folder_shown(form().wr_firmware_btn, std::nullopt), at_first);
 }
 
 TEST_F(Config_file, a_cancelled_dialog_does_nothing) {
@@ -214,7 +266,9 @@ TEST_F(Config_file, the_dialogs_keep_what_the_last_command_set) {
     const fs::path in = srec_file("in.miv1", {"-generate", "0x5000", "0x5010", "-constant", "1"});
     click(form().config_cti_soubor, in);
     const Dialog_settings open_after = look_at(form().FileOpen1);
-    EXPECT_EQ(open_after.filters, QStringList{"*.miv1"});
+    // The configuration filter first, chosen, and every file after it, so that "Write firmware" after a
+    // configuration command still finds the HEX and S-record files.
+    EXPECT_EQ(open_after.filters, (QStringList{"*.miv1", "All Files (*.*)"}));
     EXPECT_EQ(open_after.default_suffix, "miv1");
     // Reading set only the open dialog.
     EXPECT_EQ(look_at(form().FileSaveAs1).filters, QStringList{"All Files (*.*)"});

@@ -1,5 +1,7 @@
 #include "app/Ini_file.h"
 #include "link/komunikace.h"
+#include "log/Quiet_scroll_bar.h"
+#include "log/Shown_text.h"
 #include "log/Tlog_win.h"
 #include "support/recording_message_box.h"
 #include "support/temp_dir.h"
@@ -15,6 +17,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -327,9 +330,10 @@ TEST_F(Log_window, AppendingLeavesTheUsersPlaceAlone) {
     const Bytes ping = make_frame(1);
     for (int line = 0; line < 200; ++line)
         trace(ping, 1, "    <P_PING>");
+    // The pane follows the end once the tick that added the lines is over.
     QScrollBar* bar = window->log->verticalScrollBar();
-    ASSERT_TRUE(wait_for([&] { return bar->maximum() > 0; }));
-    EXPECT_EQ(bar->value(), bar->maximum()); // following the end
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_TRUE(wait_for([&] { return bar->value() == bar->maximum(); }));
 
     // The user scrolls up and puts the caret on the first line.
     bar->setValue(10);
@@ -339,6 +343,7 @@ TEST_F(Log_window, AppendingLeavesTheUsersPlaceAlone) {
     bar->setValue(10);
     for (int line = 0; line < 20; ++line)
         trace(ping, 1, "    <P_PING_A>");
+    QCoreApplication::processEvents();
     EXPECT_EQ(bar->value(), 10);
     EXPECT_EQ(window->log->textCursor().position(), 3);
     EXPECT_EQ(lines_of(window->log).size(), 220u);
@@ -350,7 +355,7 @@ TEST_F(Log_window, AppendingLeavesTheUsersPlaceAlone) {
     for (int line = 0; line < 20; ++line)
         trace(ping, 1, "    <P_PING>");
     EXPECT_GT(bar->maximum(), before);
-    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(wait_for([&] { return bar->value() == bar->maximum(); }));
 }
 
 // Counts the paint events that reach a widget.
@@ -407,6 +412,7 @@ TEST_F(Log_window, ScrollBarsAreRedrawnOnlyWhenTheirHandleMoves) {
 }
 
 // A long session: each pane keeps its newest lines; a batch past the limit, the oldest fall off the top.
+// The window is not shown: a closed terminal window keeps tracing.
 TEST_F(Log_window, PanesKeepTheNewestLinesUpToTheirLimit) {
     make();
     const int limit = Tlog_win::pane_line_limit;
@@ -431,12 +437,111 @@ TEST_F(Log_window, PanesKeepTheNewestLinesUpToTheirLimit) {
         ASSERT_EQ(lines.size(), static_cast<std::size_t>(limit + batch)) << "nothing lost below the batch";
         EXPECT_EQ(lines.front(), p.line(0));
 
-        p.append(appended++);
+        // The line that goes past the batch and two more in the same tick: once the tick is over, the oldest
+        // have gone down to the limit at that line, as if the batch had gone at once.
+        for (int more = 0; more < 3; ++more)
+            p.append(appended++);
+        QCoreApplication::processEvents();
         lines = lines_of(p.pane);
-        ASSERT_EQ(lines.size(), static_cast<std::size_t>(limit));
-        EXPECT_EQ(lines.front(), p.line(appended - limit));
+        ASSERT_EQ(lines.size(), static_cast<std::size_t>(limit + 2));
+        EXPECT_EQ(lines.front(), p.line(appended - limit - 2));
         EXPECT_EQ(lines.back(), p.line(appended - 1));
     }
+}
+
+// What a pane shows is what a plain text box given the same lines shows: the same lines, scroll bars and
+// pixels, while it follows the bottom, after the oldest lines went, and while the user reads further up.
+TEST_F(Log_window, PanesShowWhatAPlainTextBoxGivenTheSameLinesShows) {
+    make();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&*window));
+    QPlainTextEdit* pane = window->txt;
+    QWidget host;
+    host.setFont(window->font());
+    QPlainTextEdit reference(&host);
+    reference.setGeometry(pane->geometry());
+    reference.setLineWrapMode(QPlainTextEdit::NoWrap);
+    reference.setUndoRedoEnabled(false);
+    reference.setFocusPolicy(Qt::NoFocus); // no caret blinking in one of them
+    keep_quiet_scroll_bars(reference);
+    host.resize(window->size());
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+
+    int added = 0;
+    const auto add = [&](int lines) {
+        for (int line = 0; line < lines; ++line, ++added) {
+            // Short and long lines, an empty one, and text that holds a line break, which the pane shows
+            // escaped as it shows all controller text.
+            std::string text = std::to_string(added);
+            if (added % 7 == 3)
+                text += std::string(150, 'W');
+            if (added % 11 == 5)
+                text.clear();
+            if (added % 13 == 8)
+                text += "\nrest of " + std::to_string(added);
+            window->frame_trace().log_text(text);
+            reference.appendPlainText(QString::fromStdString(escaped_controls(text)));
+            const int excess = reference.document()->blockCount() - Tlog_win::pane_line_limit;
+            if (excess > Tlog_win::pane_trim_lines) {
+                QTextCursor oldest(reference.document());
+                oldest.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, excess);
+                oldest.removeSelectedText();
+            }
+        }
+    };
+    const auto same = [&](const char* when) {
+        SCOPED_TRACE(when);
+        // The oldest lines go in the pass after the tick, and the pane is drawn again in the pass after that.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(lines_of(pane), lines_of(&reference));
+        for (const auto& [ours, theirs] :
+             {std::pair{pane->verticalScrollBar(), reference.verticalScrollBar()},
+              std::pair{pane->horizontalScrollBar(), reference.horizontalScrollBar()}}) {
+            EXPECT_EQ(ours->maximum(), theirs->maximum());
+            EXPECT_EQ(ours->value(), theirs->value());
+        }
+        // What the window system holds, not a fresh drawing: a line left undrawn shows here.
+        const auto on_screen = [](QWidget* viewport) {
+            const QPoint at = viewport->mapTo(viewport->window(), QPoint(0, 0));
+            return viewport->screen()
+                ->grabWindow(viewport->window()->winId(), at.x(), at.y(), viewport->width(),
+                             viewport->height())
+                .toImage();
+        };
+        EXPECT_TRUE(on_screen(pane->viewport()) == on_screen(reference.viewport()));
+    };
+
+    add(5);
+    same("a few lines");
+    add(300);
+    same("following the bottom");
+    for (int before = 0; reference.document()->blockCount() > before;) {
+        before = reference.document()->blockCount();
+        add(1);
+    }
+    same("after the oldest went");
+    ASSERT_EQ(pane->document()->blockCount(), Tlog_win::pane_line_limit) << "the oldest went";
+    EXPECT_EQ(pane->verticalScrollBar()->value(), pane->verticalScrollBar()->maximum());
+    for (QPlainTextEdit* box : {pane, &reference})
+        box->verticalScrollBar()->setValue(4000);
+    add(50);
+    same("read further up");
+    add(Tlog_win::pane_trim_lines);
+    same("read further up while the oldest went");
+
+    // Closed and opened again: the text box brings its caret into view when lines came while it was closed.
+    window->close();
+    host.hide();
+    add(30);
+    window->show();
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&*window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    same("opened again");
+    add(30);
+    same("lines after it was opened again");
 }
 
 TEST_F(Log_window, ClosingHidesAndTracingGoesOn) {
@@ -516,7 +621,7 @@ TEST_F(Log_file_window, TheFileFollowsThePanesBetweenItsStartAndStopLines) {
     window->frame_trace().log_text("OK");
 
     // The flush timer takes the lines to the file while logging goes on.
-    EXPECT_TRUE(wait_for([&] { return text_lines(test::read_file(file)).size() == 5; }))
+    EXPECT_TRUE(wait_for([&] { return text_lines(test::read_file(file)).size() == 6; }))
         << test::read_file(file);
     set_box(window->log_file, false);
     EXPECT_TRUE(window->log_file_path().empty());
@@ -525,6 +630,7 @@ TEST_F(Log_file_window, TheFileFollowsThePanesBetweenItsStartAndStopLines) {
     EXPECT_EQ(lines_of(window->log).size(), shown_before + 3);
     EXPECT_EQ(unstamped(file), (std::vector<std::string>{
                                    "COM7 === Logging started",
+                                   "COM7 === OVEX terminal " OVEX_PROGRAM_VERSION,
                                    "COM7 --> AB 01     <P_BOOTLOADER_READ_A> ",
                                    "COM7 txt T=21",
                                    "COM7 --> 4F 4B     <p_text>  OK",
@@ -543,8 +649,9 @@ TEST_F(Log_file_window, TheFileFollowsThePanesBetweenItsStartAndStopLines) {
     window.reset();
     const std::vector<std::string> lines = unstamped(file);
     EXPECT_EQ(
-        std::vector<std::string>(lines.end() - 3, lines.end()),
-        (std::vector<std::string>{"COM7 === Logging started", "COM7 txt again", "COM7 === Logging stopped"}));
+        std::vector<std::string>(lines.end() - 4, lines.end()),
+        (std::vector<std::string>{"COM7 === Logging started", "COM7 === OVEX terminal " OVEX_PROGRAM_VERSION,
+                                  "COM7 txt again", "COM7 === Logging stopped"}));
 }
 
 // The program's own lines are marked in the pane and tagged in the file, so that a "Verify: OK" is never
@@ -573,6 +680,7 @@ TEST_F(Log_file_window, TheProgramsOwnLinesAreMarkedAsItsOwnAndRecordsGoToTheFil
         unstamped(logs / todays_log("COM7")),
         (std::vector<std::string>{
             "COM7 === Logging started",
+            "COM7 === OVEX terminal " OVEX_PROGRAM_VERSION,
             "COM7 txt Verify: OK",
             "COM7 ovex Verify: OK, 6911 bytes compared",
             "COM7 ovex Firmware verify, file Jiří/fw.hex, port COM7, 0xA000-0xBAFE: ok, 27 blocks, 1.3 s",
@@ -609,7 +717,8 @@ TEST_F(Log_file_window, ControllerTextCanNeverStartALineOfItsOwn) {
     Tini_file link_settings((dir / "link.INI").string());
     test::Recording_counter counter;
     komunikace link(port, link_settings, window->frame_trace(), counter);
-    std::vector<std::string> file_lines{"COM7 === Logging started"};
+    std::vector<std::string> file_lines{"COM7 === Logging started",
+                                        "COM7 === OVEX terminal " OVEX_PROGRAM_VERSION};
     std::vector<std::string> txt_lines;
     std::vector<std::string> log_lines;
     for (const Case& c : cases) {

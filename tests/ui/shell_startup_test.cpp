@@ -14,6 +14,9 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
@@ -108,6 +111,52 @@ TEST_F(Startup, a_stored_place_of_the_terminal_window_is_kept) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&windows->log_win));
     EXPECT_EQ(windows->log_win.pos(), QPoint(30, 40));
 }
+
+// Where the screen has no room beside the main window, the terminal and debug windows wait behind it: the
+// signal panels stay in sight, and the main window has the keyboard.
+TEST_F(Startup, windows_with_no_room_beside_the_main_window_leave_it_in_front) {
+    start();
+    windows->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&windows->OknoDebug));
+    const QRect main = form().frameGeometry();
+    ASSERT_TRUE(windows->log_win.frameGeometry().intersects(main)) << "this screen has no room beside it";
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&form()));
+}
+
+struct Unusable_place {
+    const char* name;
+    const char* settings;
+};
+
+void PrintTo(const Unusable_place& place, std::ostream* out) {
+    *out << place.name;
+}
+
+class Stored_place_of_the_terminal : public Startup, public testing::WithParamInterface<Unusable_place> {};
+
+// Numbers no window had (at the ends of 32 bits they overflowed inside Qt's rectangles at start) or a place
+// off every screen: the window goes where it goes with no stored place.
+TEST_P(Stored_place_of_the_terminal, that_no_one_could_take_hold_of_is_not_used) {
+    start(GetParam().settings);
+    windows->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&windows->log_win));
+    const QRect window = windows->log_win.frameGeometry();
+    const QRect screen = form().screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(window.topLeft())) << window.x() << ", " << window.y();
+    EXPECT_LE(window.width(), 2 * screen.width());
+    EXPECT_LE(window.height(), 2 * screen.height());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, Stored_place_of_the_terminal,
+    testing::Values(Unusable_place{"left_at_the_largest_number", "[log_win]\nLeft=2147483647\nTop=40\n"},
+                    Unusable_place{"top_at_the_largest_number", "[log_win]\nLeft=30\nTop=2147483647\n"},
+                    Unusable_place{"at_the_smallest_numbers",
+                                   "[log_win]\nLeft=-2147483648\nTop=-2147483648\n"},
+                    Unusable_place{"size_at_the_largest_numbers",
+                                   "[log_win]\nLeft=30\nTop=40\nWidth=2147483647\nHeight=2147483647\n"},
+                    Unusable_place{"beyond_the_screen", "[log_win]\nLeft=5000\nTop=40\n"}),
+    [](const testing::TestParamInfo<Unusable_place>& info) { return std::string(info.param.name); });
 
 struct Stored_switch {
     const char* settings;
@@ -214,9 +263,10 @@ TEST_F(Startup, controls_sit_where_designed) {
     EXPECT_TRUE(running.SDIAppForm.Timer1.isActive());
 }
 
-// The designed client area is the size at start and the least; a larger window keeps every control where
-// it was and shows what lies past the designed right edge (the second column of the signal display).
-TEST_F(Startup, the_main_window_starts_at_its_designed_size_and_can_only_grow) {
+// The designed client area is the size at start. A smaller window keeps the controls where they are in a
+// scroll area and the status bar at its bottom edge, in sight; a larger one keeps every control where it was
+// and shows what lies past the designed right edge (the second column of the signal display).
+TEST_F(Startup, the_main_window_starts_at_its_designed_size_scrolls_when_smaller_and_shows_more_when_larger) {
     start();
     TSDIAppForm& f = form();
     // Sized before its show, which would otherwise size it and place it by its client area on X11.
@@ -225,25 +275,44 @@ TEST_F(Startup, the_main_window_starts_at_its_designed_size_and_can_only_grow) {
     f.show();
     // A real display (Wine's on a busy virtual one) takes longer to show a window than offscreen.
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f, 30'000));
-    QWidget* client = f.centralWidget();
-    EXPECT_EQ(client->size(), QSize(1216, 700));
+    QWidget* client = f.client_area();
+    EXPECT_EQ(f.centralWidget()->size(), QSize(1216, 700));
+    EXPECT_EQ(client->size(), QSize(1216, 681)) << "all of it above the status bar";
+    EXPECT_EQ(f.StatusBar->geometry(), QRect(0, 681, 1216, 19));
     EXPECT_EQ(f.size(), designed);
+    const auto scrolls = [&f] {
+        return f.controls_view->horizontalScrollBar()->isVisible() ||
+               f.controls_view->verticalScrollBar()->isVisible();
+    };
+    EXPECT_FALSE(scrolls()) << "nothing to scroll at the designed size";
     QList<QWidget*> controls = client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     std::vector<QRect> places;
     for (const QWidget* control : controls)
         places.push_back(control->geometry());
     const QLabel* last_info = f.signal_display.row(89)->name_label;
     EXPECT_LT(last_info->geometry().right(), client->width()) << "not cut at the designed size";
+    const auto controls_kept = [&] {
+        for (qsizetype index = 0; index < controls.size(); ++index)
+            EXPECT_EQ(controls[index]->geometry(), places[static_cast<std::size_t>(index)])
+                << qPrintable(controls[index]->metaObject()->className());
+    };
 
     f.resize(designed - QSize(200, 100));
-    EXPECT_EQ(f.size(), designed);
-    EXPECT_EQ(client->size(), QSize(1216, 700));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.size(), designed - QSize(200, 100));
+    EXPECT_EQ(client->size(), QSize(1216, 681));
+    EXPECT_TRUE(scrolls());
+    const QWidget* area = f.centralWidget();
+    EXPECT_EQ(f.StatusBar->geometry(), QRect(0, area->height() - 19, area->width(), 19)) << "in sight";
+    EXPECT_TRUE(f.StatusBar->isVisible());
+    controls_kept();
 
     f.resize(designed + QSize(300, 200));
-    EXPECT_EQ(client->size(), QSize(1516, 900));
-    for (std::size_t index = 0; index < places.size(); ++index)
-        EXPECT_EQ(controls[static_cast<qsizetype>(index)]->geometry(), places[index])
-            << qPrintable(controls[static_cast<qsizetype>(index)]->metaObject()->className());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(client->size(), QSize(1516, 881));
+    EXPECT_EQ(f.StatusBar->geometry(), QRect(0, 881, 1516, 19));
+    EXPECT_FALSE(scrolls());
+    controls_kept();
 }
 
 TEST_F(Startup, actions_carry_captions_shortcuts_and_both_hint_parts) {
@@ -290,7 +359,8 @@ TEST_F(Startup, actions_carry_captions_shortcuts_and_both_hint_parts) {
     for (QAction* menu : f.MainMenu1->actions())
         menus << menu->text() + "|" + menu->statusTip();
     EXPECT_EQ(menus, (QStringList{"&File|File related commands", "&Edit|Edit commands", "&Help|Help topics",
-                                  "&Signals|Recording and trend of the live signals"}));
+                                  "&Signals|Recording and trend of the live signals",
+                                  "&Window|Show the program's other windows again"}));
 
     f.show();
     ASSERT_TRUE(f.FileSave1->showStatusText(&f));

@@ -1,5 +1,6 @@
 #include "app/Ini_file.h"
 #include "app/Qcustomplot.h"
+#include "app/Trend_legend.h"
 #include "app/Trend_win.h"
 #include "support/recording_message_box.h"
 #include "support/temp_dir.h"
@@ -129,6 +130,44 @@ TEST_F(Trend_window, AFirstRunAddsNothingToTheSettingsAndTheUsersChoicesAreKept)
     ASSERT_NE(window->graph(61), nullptr);
     EXPECT_EQ(window->pos(), placed);
     EXPECT_EQ(window->size(), QSize(700, 400));
+}
+
+// A stored place the window cannot be taken hold of at (numbers at the ends of 32 bits once overflowed
+// inside Qt's rectangle at start) is not used: the placer places the window, as on a first run.
+TEST_F(Trend_window, AStoredPlaceOffEveryScreenIsLeftToThePlacer) {
+    const char* const unusable[] = {
+        "[trend_win]\nLeft=2147483647\nTop=120\n",
+        "[trend_win]\nLeft=120\nTop=2147483647\nWidth=2147483647\nHeight=2147483647\n",
+        "[trend_win]\nLeft=-2147483648\nTop=-2147483648\n",
+        "[trend_win]\nLeft=9000\nTop=9000\n",
+    };
+    for (const char* settings : unusable) {
+        SCOPED_TRACE(settings);
+        open(settings);
+        QSize asked_least;
+        window->set_placer([&](QWidget& placed, QSize least) {
+            asked_least = least;
+            placed.setGeometry(40, 50, 600, 300);
+        });
+        window->show_trend();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        // No smaller than the window's controls take, which the window keeps to once shown.
+        EXPECT_EQ(
+            asked_least,
+            QSize(Trend_win::least_width, Trend_win::least_height).expandedTo(window->minimumSizeHint()));
+        EXPECT_EQ(window->geometry(), QRect(40, 50, 600, 300));
+        window->hide();
+        close();
+    }
+
+    open("[trend_win]\nLeft=150\nTop=160\nWidth=700\nHeight=400\n");
+    bool placer_asked = false;
+    window->set_placer([&](QWidget&, QSize) { placer_asked = true; });
+    window->show_trend();
+    EXPECT_FALSE(placer_asked) << "a usable stored place is kept";
+    EXPECT_EQ(window->pos(), QPoint(150, 160));
+    window->hide();
+    EXPECT_EQ(close().find("Width=600"), std::string::npos);
 }
 
 TEST_F(Trend_window, TheReadOutOfManyCurvesNeverResizesTheWindow) {
@@ -284,6 +323,41 @@ TEST_F(Trend_window, EveryCurveHasItsOwnColourThenADashPattern) {
     EXPECT_EQ(window->graph(3)->pen(), freed);
 }
 
+// On the picture each of twelve curves, ten degrees apart, shows in its own colour at full strength, not
+// only blended into the white around it.
+TEST_F(Trend_window, EachCurveIsDrawnInItsOwnColour) {
+    open();
+    std::vector<int> temperatures;
+    for (int signal = 0; signal < signal_count && temperatures.size() < Trend_win::colours; ++signal) {
+        if (Trend_store::can_plot(signal) && Trend_store::axis_of(signal) == Trend_axis::temperature)
+            temperatures.push_back(signal);
+    }
+    ASSERT_EQ(temperatures.size(), static_cast<std::size_t>(Trend_win::colours));
+    choose(temperatures);
+    T_signaly set;
+    for (int signal = 0; signal < signal_count; ++signal)
+        set[signal].set_state(state_ok);
+    for (double at = now_ms - 120'000; at <= now_ms; at += 500) {
+        for (std::size_t k = 0; k < temperatures.size(); ++k)
+            set[temperatures[k]].set_value(
+                static_cast<std::int16_t>(200 + 100 * k + std::fmod(at / 1000, 40)));
+        store.take(at, set);
+    }
+    show();
+    redraw_at(now_ms);
+    const QImage picture = window->plot()->toPixmap().toImage();
+    const QRect plotted = area();
+    for (const int signal : temperatures) {
+        const QColor colour = window->graph(signal)->pen().color();
+        int pixels = 0;
+        for (int y = plotted.top(); y <= plotted.bottom(); ++y) {
+            for (int x = plotted.left(); x <= plotted.right(); ++x)
+                pixels += colour_distance(picture.pixelColor(x, y), colour) < 8 ? 1 : 0;
+        }
+        EXPECT_GT(pixels, 20) << signal << " " << qPrintable(colour.name());
+    }
+}
+
 TEST_F(Trend_window, SaveImageProposesANamedFileAndWritesTheSpanAndPortIntoThePicture) {
     open();
     choose({5, 61});
@@ -380,6 +454,54 @@ TEST_F(Trend_window, NotTemperaturesGoOnTheOtherAxisAndReadWithoutDegrees) {
         << qPrintable(text);
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("PROGRAM HK 1: \\d+[.,]\\d$"))))
         << qPrintable(text);
+}
+
+// A legend of entries that keep their names' layout looks as the plot's own legend, pixel for pixel, also
+// after a curve is renamed (a language switch), the legend's font changes and a curve goes.
+TEST(TrendLegend, KeptNamesDrawAsThePlotsOwnEntries) {
+    struct Plot {
+        explicit Plot(bool kept) {
+            plot.setAutoAddPlottableToLegend(!kept);
+            plot.legend->setVisible(true);
+            const char* const names[] = {"KOTEL", "Z\u00D3NA 1 ST\u0158ED", "", "BOILER TUV"};
+            for (const char* name : names) {
+                QCPGraph* curve = plot.addGraph();
+                curve->setName(QString::fromUtf8(name));
+                curve->setPen(QPen(QColor(0x1f77b4 + 0x203040 * static_cast<int>(curves.size()))));
+                curve->setData({0, 1, 2}, {1, 3, 2});
+                if (kept)
+                    add_legend_entry(*plot.legend, *curve);
+                curves.push_back(curve);
+            }
+        }
+        QImage picture() { return plot.toPixmap(500, 300).toImage(); }
+
+        QCustomPlot plot;
+        std::vector<QCPGraph*> curves;
+    };
+    Plot own(false);
+    Plot kept(true);
+    ASSERT_EQ(kept.plot.legend->itemCount(), 4);
+    const auto same = [&](const char* when) {
+        const QImage expected = own.picture();
+        EXPECT_TRUE(kept.picture() == expected) << when;
+    };
+    same("at first");
+    for (Plot* plot : {&own, &kept}) {
+        plot->curves[0]->setName(QStringLiteral("KESSEL VL TEMPERATUR"));
+        plot->curves[2]->setName(QStringLiteral("PUFFER OBEN"));
+    }
+    same("renamed");
+    for (Plot* plot : {&own, &kept}) {
+        QFont font = plot->plot.legend->font();
+        font.setPixelSize(17);
+        plot->plot.legend->setFont(font);
+    }
+    same("in a larger font");
+    for (Plot* plot : {&own, &kept})
+        plot->plot.removeGraph(plot->curves[1]);
+    EXPECT_EQ(kept.plot.legend->itemCount(), 3) << "the entry goes with its curve";
+    same("a curve taken away");
 }
 
 } // namespace

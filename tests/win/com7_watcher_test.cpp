@@ -3,6 +3,9 @@
 #include "tests/win/sim_answers.h"
 #include "tests/win/sim_peer.h"
 
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
@@ -69,7 +72,8 @@ TEST_F(WatcherOnCom7, FrameGoesOutAndTheAnswerComesBack) {
 }
 
 // 44 frames behind 11 bytes of line noise make the largest block taken; every frame must arrive whole for
-// the controller to answer it, and the 44 answers (1540 bytes) come back through one-byte reads.
+// the controller to answer it, and the 44 answers (1540 bytes) come back in reads of what has come, not a
+// read a byte.
 TEST_F(WatcherOnCom7, BlockOf1023BytesArrivesWhole) {
     ASSERT_EQ(open_com7(), Tserial_event::opened);
     Bytes block(11, 0x00);
@@ -81,6 +85,7 @@ TEST_F(WatcherOnCom7, BlockOf1023BytesArrivesWhole) {
     EXPECT_EQ(watcher_.write_busy, 1);
     const Bytes expected = repeated(test::sim_echo_answer(), 44);
     EXPECT_EQ(receive(expected.size()), expected);
+    EXPECT_LE(recorder_.reads, 44) << "at most a read for each answer";
     EXPECT_TRUE(eventually([&] { return recorder_.writes_done == 1; }));
 
     const Bytes too_big(1024, 0x28);
@@ -127,6 +132,45 @@ TEST_F(WatcherOnCom7, StopEndsTheThreadInTimeAndThePortOpensAgain) {
     post(echo_frame);
     EXPECT_EQ(receive(test::sim_echo_answer().size()), test::sim_echo_answer());
     EXPECT_EQ(recorder_.started, 2);
+}
+
+// Windows opens a port for one program at a time; under Wine a second one would get it too, and the two
+// would split the controller's bytes. A second watcher is refused, the first one goes on undisturbed, and
+// the port is the second one's once the first has stopped.
+TEST_F(WatcherOnCom7, ASecondWatcherIsRefusedWhileThePortIsOpen) {
+    ASSERT_EQ(open_com7(), Tserial_event::opened);
+    test::Watcher_recorder other_recorder;
+    Tserial_event other(&test::Watcher_recorder::notify, &other_recorder);
+    EXPECT_EQ(other.open_device("COM7", 115200, 0, 8), Tserial_event::open_failed);
+    EXPECT_NE(other.open_error.find("another program"), std::string::npos) << other.open_error;
+    EXPECT_EQ(other.running, 0);
+
+    post(echo_frame);
+    EXPECT_EQ(receive(test::sim_echo_answer().size()), test::sim_echo_answer());
+    watcher_.stop();
+    ASSERT_EQ(other.open_device("COM7", 115200, 0, 8), Tserial_event::opened) << other.open_error;
+    other.stop();
+}
+
+// What the controller sent to a program that has ended waits in the driver: a new port starts without it,
+// so the first bytes read are the answer to the first frame sent.
+TEST_F(WatcherOnCom7, BytesLeftInTheDriverByTheLastProgramAreNotRead) {
+    HANDLE port =
+        CreateFileA("\\\\.\\COM7", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(port, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(port, echo_frame.data(), static_cast<DWORD>(echo_frame.size()), &written, nullptr));
+    const auto held = [&] {
+        COMSTAT status{};
+        DWORD errors = 0;
+        return ClearCommError(port, &errors, &status) && status.cbInQue >= test::sim_echo_answer().size();
+    };
+    ASSERT_TRUE(eventually(held)) << "the answer never reached the driver";
+    CloseHandle(port);
+
+    ASSERT_EQ(open_com7(), Tserial_event::opened);
+    post(ping_frame);
+    EXPECT_EQ(receive(test::sim_ping_answer().size()), test::sim_ping_answer());
 }
 
 // The controller's line going away fails the read under way: the thread ends by itself with stopped, and a

@@ -7,6 +7,7 @@
 #include "app/Report_dialog.h"
 #include "app/Settings_location.h"
 #include "app/Trend_win.h"
+#include "app/User_folder.h"
 #include "signals/TconfEdit.h"
 #include "support/recording_message_box.h"
 #include "support/tick_until.h"
@@ -20,6 +21,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -132,7 +134,10 @@ protected:
         // After the windows, which bind their own boxes.
         globals->box.bind(&box);
         form().Timer1.stop();
-        form().set_dialog_runner([this](QFileDialog&) { return chosen_file; });
+        form().set_dialog_runner([this](QFileDialog& dialog) {
+            dialog_folders.push_back(QDir(dialog.directory()).absolutePath());
+            return chosen_file;
+        });
         windows->log_win.set_message_box(&box);
     }
 
@@ -181,6 +186,8 @@ protected:
     std::unique_ptr<Global_objects> globals;
     std::unique_ptr<Program_windows> windows;
     std::optional<QString> chosen_file;
+    // Where each dialog started.
+    QStringList dialog_folders;
 };
 
 // The old place (LOCALAPPDATA itself, the logs beside it) is moved into the user's own folder; what the run
@@ -283,6 +290,17 @@ TEST_F(User_profile, AConfigurationIsSavedAndLoadedAsMiv1) {
     QTest::mouseClick(form().config_cti_soubor, Qt::LeftButton);
     EXPECT_EQ(Bytes(globals->flash.at(0x5000), globals->flash.at(0x9000)), known) << boxes();
     EXPECT_TRUE(box.shown.empty()) << boxes();
+
+    // The first dialog started in the user's documents folder, not the program's; the next where the file
+    // was saved, also after a restart, whatever letters the folder's name holds.
+    end_program();
+    start_program();
+    QTest::mouseClick(form().config_cti_soubor, Qt::LeftButton);
+    const QString documents = QDir(user_folder(QStandardPaths::DocumentsLocation)).absolutePath();
+    const QString saved_in = QDir(qt(work)).absolutePath();
+    EXPECT_EQ(dialog_folders, (QStringList{documents, saved_in, saved_in}))
+        << qPrintable(dialog_folders.join("|"));
+    EXPECT_NE(documents, QDir::currentPath());
 }
 
 // A HEX file from the user's folder goes to the controller and verifies.

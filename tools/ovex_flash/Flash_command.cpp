@@ -2,6 +2,7 @@
 
 #include "serial/Port_io.h"
 #include "serial/Watcher_end.h"
+#include "signals/System_error.h"
 #include "tools/ovex_flash/Console.h"
 #include "tools/ovex_flash/Exit_code.h"
 #include "tools/ovex_flash/Interrupt.h"
@@ -44,7 +45,7 @@ std::string cause_text() {
 std::string unwritable_text(const std::error_code& why) {
     if (why == std::errc::is_a_directory)
         return ": is a folder, not a file";
-    return ": cannot be written" + (why ? ": " + why.message() : std::string());
+    return ": cannot be written" + (why ? ": " + error_words(why) : std::string());
 }
 
 // "0x0000A000-0x0003FFFF"

@@ -179,32 +179,40 @@ const char* command_word(Command command) {
     return "";
 }
 
+// Lines of at most 79 characters: a console 80 columns wide shows each on one line.
 const char* flash_help_text() {
     return R"(Usage: ovex-flash [--port COMn] [--protocol2] [--quiet] [--json] COMMAND ...
 
-Writes, verifies and reads a MIV controller through its bootloader, as the OVEX terminal's window does.
+Writes, verifies and reads a MIV controller through its bootloader, as the
+OVEX terminal's window does.
 
 Commands:
-  write FILE [--no-verify]   load an Intel HEX or S-record file (addresses 0xA000-0x3FFFF), write it and the
-                             erased tail after it, then verify it
-  verify FILE                compare the controller with the file
-  read-config OUT.miv1       read the configuration area 0x5000-0x8FFF and save it as S-records
-  write-config IN.miv1       load a configuration file and write it to the controller
-  ports                      list the present ports and their devices
+  write FILE [--no-verify]  load an Intel HEX or S-record file (addresses
+                            0xA000-0x3FFFF), write it and the erased tail
+                            after it, then verify it
+  verify FILE               compare the controller with the file
+  read-config OUT.miv1      read the configuration area 0x5000-0x8FFF and
+                            save it as S-records
+  write-config IN.miv1      load a configuration file and write it to the
+                            controller
+  ports                     list the present ports and their devices
   signals [--lang cs|de] [--csv]
-                             poll the live signals once and print them as a table (or CSV)
+                            poll the live signals once and print them as a
+                            table (or CSV)
 
 Options:
-  --port COMn    the port to use; without it, the key com in section com of the terminal's settings file,
-                 ovex-terminal.INI beside the program or else the user's own (read, never written)
+  --port COMn    the port to use; without it, the key com in section com of
+                 the terminal's settings file, ovex-terminal.INI beside the
+                 program or else the user's own (read, never written)
   --protocol2    send frames in the protocol-2 framing
   --quiet        no progress on standard error (errors are still told)
   --json         the summary object alone on standard output
   --help         this text
 
-Progress goes to standard error: one updating line on a terminal and a closing line after it, plain lines
-otherwise. Ctrl-C cancels a transfer as the window's Cancel does, tells where it stopped and then ends the
-program as an interrupt does, so a calling script stops too.
+Progress goes to standard error: one updating line on a terminal and a closing
+line after it, plain lines otherwise. Ctrl-C cancels a transfer as the window's
+Cancel does, tells where it stopped and then ends the program as an interrupt
+does, so a calling script stops too.
 
 Exit codes:
   0    done
@@ -213,7 +221,8 @@ Exit codes:
   3    the file could not be read or written
   4    the port could not be opened
   64   usage error
-  130  cancelled with Ctrl-C (on POSIX: ended by the interrupt, which shells report as 130)
+  130  cancelled with Ctrl-C (on POSIX: ended by the interrupt, which shells
+       report as 130)
 )";
 }
 
