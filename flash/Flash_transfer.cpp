@@ -1,5 +1,6 @@
 #include "flash/Flash_transfer.h"
 
+#include "link/Frame_format.h"
 #include "link/Protocol.h"
 #include "signals/Messages.h"
 #include "signals/My_util.h"
@@ -62,6 +63,13 @@ void Flash_transfer::start(const T_segment& windows, State state, bool verify) {
     const std::string_view text =
         state == start_write ? msg_text(msg_writing) : std::string_view(reading_text);
     progress_.show(text, total_, true);
+}
+
+std::uint32_t Flash_transfer::awaited_answer_length() const {
+    if (!active_ || timeout_ == 0)
+        return 0;
+    const std::uint32_t carried = state_ == reading ? block_end_ - current_ : 0;
+    return frame::overhead + T_kom_data::header_size + carried;
 }
 
 void Flash_transfer::take_next_window() {

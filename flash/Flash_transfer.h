@@ -50,6 +50,9 @@ public:
     bool busy() const override { return state_ != idle; }
 
     std::uint8_t state() const { return state_; }
+    // While a block waits for its answer: the length of the frame that answers it, without a sequence byte;
+    // 0 while none waits.
+    std::uint32_t awaited_answer_length() const;
 
 private:
     void start(const T_segment& windows, State state, bool verify);

@@ -36,6 +36,11 @@ public:
     bool send_frame(std::uint8_t command, const std::uint8_t* data, std::uint32_t length);
     // One transition of the receive state machine; true while a complete frame is ready.
     bool receive_step();
+    // Unread bytes the next transition needs before it can move on: a frame's least length while hunting, the
+    // whole frame once its length is known; 0 while a frame is ready.
+    std::uint32_t receive_wants() const;
+    // Bytes received and not yet taken.
+    std::uint32_t receive_unread() const { return port_.rx_count(); }
     // Copies the ready frame into buffer (300 bytes or more) and gives its length; 0 when none is ready.
     std::uint32_t read_frame(std::uint8_t* buffer) const;
     std::uint32_t data_length() const;

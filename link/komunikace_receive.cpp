@@ -26,6 +26,17 @@ bool komunikace::receive_step() {
     return rx_state == rx_ready;
 }
 
+std::uint32_t komunikace::receive_wants() const {
+    switch (rx_state) {
+    case rx_length_known:
+        return rx_length;
+    case rx_ready:
+        return 0;
+    default:
+        return frame::min_length;
+    }
+}
+
 std::uint32_t komunikace::peek_length() const {
     return static_cast<std::uint32_t>(port_.rx_peek(frame::length_offset) << 8) |
            port_.rx_peek(frame::length_offset + 1);

@@ -72,9 +72,12 @@ public:
     // once bytes have arrived, with what the device holds then (Windows: once the line pauses after them).
     // On a line that hands its bytes over one at a time, POSIX leaves the device alone after each read for
     // up to port_gather_time() and then takes what has gathered, ending the wait in time for deliver_by
-    // (when the owner's reader looks next).
+    // (when the owner's reader looks next). Given not_before, POSIX leaves the device alone until then: the
+    // bytes the reader waits for cannot all have come sooner, and they are taken in one read. Windows pays
+    // it no heed.
     using Deadline = std::optional<std::chrono::steady_clock::time_point>;
-    Io_state start_read(std::uint8_t* buffer, std::uint32_t size, Deadline deliver_by = std::nullopt);
+    Io_state start_read(std::uint8_t* buffer, std::uint32_t size, Deadline deliver_by = std::nullopt,
+                        Deadline not_before = std::nullopt);
     // Without waiting: done with the bytes delivered in count, pending, or failed.
     Io_state read_result(std::uint32_t& count);
     Io_state start_write(const std::uint8_t* data, std::uint32_t size);

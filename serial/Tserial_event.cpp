@@ -126,9 +126,11 @@ void Tserial_event::drop_pending_write() {
     write_busy.store(0);
 }
 
-void Tserial_event::start_next_read(std::uint32_t room, Port_io::Deadline deliver_by) {
+void Tserial_event::start_next_read(std::uint32_t room, Port_io::Deadline deliver_by,
+                                    Port_io::Deadline not_before) {
     read_size = std::min<std::uint32_t>(port_read_size(room), read_buffer.size());
     read_deliver_by = deliver_by;
+    read_not_before = not_before;
     io_.signal(Port_event::start_read);
 }
 
@@ -159,6 +161,7 @@ void Tserial_event::run() {
     // waiting for its start-write event.
     read_busy = 0;
     read_deliver_by.reset();
+    read_not_before.reset();
     writing_ = false;
     notify(Notification::started);
     io_.signal(Port_event::start_read);
@@ -213,7 +216,8 @@ bool Tserial_event::start_read() {
     if (read_busy == 1)
         return true;
     read_busy = 1;
-    return io_.start_read(read_buffer.data(), read_size, read_deliver_by) != Io_state::failed;
+    return io_.start_read(read_buffer.data(), read_size, read_deliver_by, read_not_before) !=
+           Io_state::failed;
 }
 
 bool Tserial_event::write_done() {

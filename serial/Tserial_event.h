@@ -54,9 +54,11 @@ public:
     void run();
     // For the data_received handler, once it has taken the bytes of the last read; room is how many more it
     // can take, which sizes the next read where the system can read what has arrived in one call, and
-    // deliver_by, when given, is when the bytes gathered for it must be handed over at the latest.
+    // deliver_by, when given, is when the bytes gathered for it must be handed over at the latest;
+    // not_before, when the bytes its reader waits for cannot all be there sooner.
     void start_next_read() { io_.signal(Port_event::start_read); }
-    void start_next_read(std::uint32_t room, Port_io::Deadline deliver_by = std::nullopt);
+    void start_next_read(std::uint32_t room, Port_io::Deadline deliver_by = std::nullopt,
+                         Port_io::Deadline not_before = std::nullopt);
     // For owners that are going away: signals stop and waits up to 2000 ms (not at all for a thread already
     // waited for). False when the thread still runs; it is then let go and must find its owner's memory
     // still there, so the program has to end without freeing it.
@@ -75,6 +77,7 @@ public:
     std::array<std::uint8_t, 1025> read_buffer{};
     std::uint32_t read_size = 1;
     Port_io::Deadline read_deliver_by;
+    Port_io::Deadline read_not_before;
     std::uint32_t read_count = 0;
     std::array<std::uint8_t, write_capacity> write_buffer{};
     std::uint32_t write_length = 0;

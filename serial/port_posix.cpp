@@ -47,9 +47,11 @@ public:
         read_at_ = now;
     }
     void found_nothing() { on_ = false; }
-    // For the read that follows.
-    void next_read(std::optional<Clock::time_point> deliver_by) {
+    // For the read that follows; not before not_before, when given, whatever the line.
+    void next_read(std::optional<Clock::time_point> deliver_by, std::optional<Clock::time_point> not_before) {
         until_ = rest_due_ ? rest_end(deliver_by) : Clock::time_point{};
+        if (not_before && *not_before > until_)
+            until_ = *not_before;
         rest_due_ = false;
     }
     Clock::time_point until() const { return until_; }
@@ -460,11 +462,12 @@ void Port_io::close() {
     s.gather.reset();
 }
 
-Io_state Port_io::start_read(std::uint8_t* buffer, std::uint32_t size, Deadline deliver_by) {
+Io_state Port_io::start_read(std::uint8_t* buffer, std::uint32_t size, Deadline deliver_by,
+                             Deadline not_before) {
     State& s = *state_;
     if (s.fd == no_fd || s.read_pending)
         return Io_state::failed;
-    s.gather.next_read(deliver_by);
+    s.gather.next_read(deliver_by, not_before);
     s.read_next = buffer;
     s.read_left = size;
     s.read_got = 0;

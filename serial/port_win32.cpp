@@ -292,7 +292,7 @@ void Port_io::close() {
     release(s.claim);
 }
 
-Io_state Port_io::start_read(std::uint8_t* buffer, std::uint32_t size, Deadline) {
+Io_state Port_io::start_read(std::uint8_t* buffer, std::uint32_t size, Deadline, Deadline) {
     State& s = *state_;
     if (s.port == INVALID_HANDLE_VALUE || s.read_outstanding)
         return Io_state::failed;

@@ -3,6 +3,7 @@
 #include "serial/List_control.h"
 #include "serial/Port_names.h"
 #include "serial/Rx_ring.h"
+#include "serial/Rx_wake.h"
 #include "serial/Tserial_event.h"
 
 #include <array>
@@ -14,7 +15,7 @@ namespace ovex {
 
 // The COM port the controller is reached through: which ports are present, which one is selected, whether it
 // is open. Everything runs on the main thread except on_watcher_event, which runs on the watcher thread and
-// touches only the receive ring and the watcher's start-read event.
+// touches only the receive ring, the watcher's start-read event and the reader's wake-up.
 class serial {
 public:
     static constexpr int max_ports = 20;
@@ -61,6 +62,8 @@ public:
     }
     std::uint8_t rx_peek(std::uint32_t offset) const { return rx_ring_.peek(offset); }
     void rx_discard(std::uint32_t count) { rx_ring_.discard(count); }
+    // For a reader that waits for bytes between its looks; told of every read while it is turned on.
+    Rx_wake& rx_wake() { return rx_wake_; }
 
     // Watcher thread.
     void on_watcher_event(Tserial_event& watcher, Notification kind);
@@ -74,6 +77,7 @@ private:
 
     Tserial_event watcher_;
     Rx_ring rx_ring_;
+    Rx_wake rx_wake_;
     std::uint8_t closed_ = 1;
     std::uint8_t list_built_ = 0;
     std::uint8_t list_changed_ = 0;

@@ -158,11 +158,19 @@ TconfEdit::TconfEdit(std::uint8_t kind, QWidget* owner, int left, int top, bool 
 }
 
 void TconfEdit::connect_events() {
-    connect(value_edit, &QLineEdit::textChanged, this, [this] { check(); });
+    // A text that show writes is checked by show itself (write_shown_text); every other one here.
+    connect(value_edit, &QLineEdit::textChanged, this, [this] {
+        if (!writing_text_)
+            check();
+    });
     connect(value_edit, &QLineEdit::textEdited, this, [this] { typed_ = true; });
     connect(kind_chooser, &QComboBox::activated, this, [this] { check(); });
     connect(state_chooser, &QComboBox::activated, this, [this] { check(); });
     connect(force_box, &QCheckBox::clicked, this, [this] { check(); });
+    // However they change, by the user or by the program, the controls no longer show what show drew.
+    connect(force_box, &QCheckBox::toggled, this, [this] { touched_ = true; });
+    for (QComboBox* box : {kind_chooser, state_chooser})
+        connect(box, &QComboBox::currentIndexChanged, this, [this] { touched_ = true; });
     for (QObject* control : {static_cast<QObject*>(value_edit), static_cast<QObject*>(kind_chooser),
                              static_cast<QObject*>(state_chooser), static_cast<QObject*>(force_box),
                              static_cast<QObject*>(name_label)})
@@ -211,27 +219,39 @@ void TconfEdit::configure_as_signal(bool editable, T_signal* record, const QStri
     scale_ = 1.0f;
     editable_ = editable;
     record_ = record;
+    touched_ = true;
     name_label->setText(name);
     // Like the toolkit's labels, it grows with its text: 200 pixels are the least, and the longest names in
     // the wide "System" face need more; the next column starts far enough to the right.
     name_label->resize(std::max(label_width, name_label->sizeHint().width()), small_height);
 }
 
+void TconfEdit::set_german(bool german) {
+    if (german == german_)
+        return;
+    german_ = german;
+    touched_ = true;
+}
+
 void TconfEdit::show() {
     if (record_ == nullptr)
         return;
-    // The box first: writing a new text runs the check, which takes the box into the record's force byte,
-    // and a record the controller holds forced must keep it. The check may redraw the row: read the record
-    // afresh after it. The same text again changes nothing an edit shows (no check runs for it), and a
-    // refresh brings mostly the same texts.
+    // A reply mostly brings the records the rows show already: such a row is left as it is drawn.
+    const std::optional<std::string> text = record_->value_text();
+    const QColor window = window_colour();
+    if (still_drawn(text, window))
+        return;
+    // The box first: the check that a new text raises takes the box into the record's force byte, and a
+    // record the controller holds forced must keep it. The same text again changes nothing an edit shows (no
+    // check runs for it), and a refresh brings mostly the same texts.
     force_box->setChecked(record_->force() != 0);
     last_force_ = force_box->isChecked();
-    if (const std::optional<std::string> text = record_->value_text()) {
+    if (text) {
         const QString shown = QString::fromStdString(*text);
         if (value_edit->text() != shown)
-            value_edit->setText(shown);
+            write_shown_text(shown);
         if (!leaves_colour(*record_))
-            paint_entry(value_edit, window_colour());
+            paint_entry(value_edit, window);
     }
     const T_signal& record = *record_;
     if (record.kind() == kind_onoff)
@@ -240,11 +260,37 @@ void TconfEdit::show() {
         kind_chooser->setCurrentIndex(record.kind());
     if (state_chooser->currentIndex() != record.state())
         state_chooser->setCurrentIndex(record.state());
-    paint_entry(kind_chooser, window_colour());
-    paint_entry(state_chooser, window_colour());
+    paint_entry(kind_chooser, window);
+    paint_entry(state_chooser, window);
     force_box->setChecked(record.force() != 0);
     last_force_ = force_box->isChecked();
     follow_refusal(editable_ && last_force_ && !stored_form(read_number(value_edit->text())));
+    Drawn drawn{{}, text, window};
+    std::copy_n(record.bytes(), drawn.record.size(), drawn.record.begin());
+    drawn_ = std::move(drawn);
+    touched_ = false;
+}
+
+// Writing the text raises the text-changed check, which runs before show goes on. Of all it does, two things
+// outlast the rest of show: the force box goes into the record's force byte (1 or 0), and a placeholder
+// that show leaves coloured ("...", "ERR", "-x-", no number) is red. Every other colour it paints, show
+// paints over, and what it says on the tool-tips show says anew. So that is done here instead, and the
+// check left out: it read the number back and painted the colours twice for every new value.
+void TconfEdit::write_shown_text(const QString& text) {
+    writing_text_ = true;
+    value_edit->setText(text);
+    writing_text_ = false;
+    // A row that is not editable only redraws itself on the event, and show goes on to do just that.
+    if (!editable_)
+        return;
+    record_->set_force(force_box->isChecked() ? 1 : 0);
+    if (leaves_colour(*record_))
+        paint_entry(value_edit, red);
+}
+
+bool TconfEdit::still_drawn(const std::optional<std::string>& text, const QColor& window) const {
+    return !touched_ && drawn_ && drawn_->text == text && drawn_->window == window &&
+           std::equal(drawn_->record.begin(), drawn_->record.end(), record_->bytes());
 }
 
 void TconfEdit::check_or_take(bool taking) {
@@ -278,6 +324,8 @@ void TconfEdit::check_or_take(bool taking) {
     paint_entry(kind_chooser, kind_chooser->currentIndex() == record.kind() ? window_colour() : yellow);
     paint_entry(state_chooser, state_chooser->currentIndex() == record.state() ? window_colour() : yellow);
     follow_refusal(last_force_ && !stored);
+    // After the show a take ends with: the colours just painted are not show's.
+    touched_ = true;
 }
 
 bool TconfEdit::whole_numbers() const {
@@ -321,6 +369,7 @@ bool TconfEdit::nudge(const QKeyEvent& key) {
     // A number the record does not hold stays yellow: only taking it makes it the window's colour.
     const bool fits = stored_form(value).has_value();
     paint_entry(value_edit, fits && record_ != nullptr ? valid_colour(*value) : red);
+    touched_ = true;
     return swallowed;
 }
 

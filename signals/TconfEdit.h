@@ -6,8 +6,10 @@
 #include <QObject>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 class QCheckBox;
 class QComboBox;
@@ -41,7 +43,7 @@ public:
 
     // Binds the row to record as an editable signal row (or not) with the name shown; does not redraw it.
     void configure_as_signal(bool editable, T_signal* record, const QString& name);
-    // Redraws the row from its record.
+    // Redraws the row from its record. A row already showing that record, untouched since, stays as it is.
     void show();
     // Validates the controls against the record; the force box is taken at once all the same.
     void check() { check_or_take(false); }
@@ -49,7 +51,7 @@ public:
     void take() { check_or_take(true); }
     int next_top() const { return next_top_; }
     // The language of the row's own words: German, or Czech.
-    void set_german(bool german) { german_ = german; }
+    void set_german(bool german);
     // Said on the force box and the edit while not empty: who holds the signal forced. Without it, a forced
     // row whose text is refused says there that the old value is held.
     void set_force_note(const QString& note);
@@ -79,6 +81,15 @@ private:
     // A forced row whose text is refused holds the record's old value: the row says so.
     void follow_refusal(bool refused);
     void show_notes();
+    // Writes a value text as show does, with what the check that writing it raises would leave behind.
+    void write_shown_text(const QString& text);
+    // What the row last drew, so that a redraw with nothing changed can be left out.
+    struct Drawn {
+        std::array<std::uint8_t, 4> record{};
+        std::optional<std::string> text;
+        QColor window;
+    };
+    bool still_drawn(const std::optional<std::string>& text, const QColor& window) const;
     // True when the key is swallowed.
     bool nudge(const QKeyEvent& key);
     void toggle();
@@ -96,6 +107,10 @@ private:
     bool german_ = false;
     QString force_note_;
     QString refusal_;
+    std::optional<Drawn> drawn_;
+    // Set by everything that may change what the controls show, cleared when show has drawn them.
+    bool touched_ = true;
+    bool writing_text_ = false;
 };
 
 } // namespace ovex

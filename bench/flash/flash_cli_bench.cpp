@@ -1,8 +1,10 @@
 // The transfer bench's firmware write through ovex-flash instead of the window: 864 blocks from 0xA000 to
-// miv-sim, unthrottled, or with the simulator's line throttle when the first argument is "throttled". Prints
-// ticks per block, wall time as a ratio to the line-rate limit (every byte of the write frames and their
-// acknowledgements at 10 bits a byte) and the program's CPU time; compare with transfer_bench.
-//   flash_cli_bench [throttled]
+// miv-sim, unthrottled, or with the simulator's line throttle both ways when "throttled" is given, and with
+// the verify that follows the write when "verify" is given. For each pass: ticks per block and, throttled,
+// the wall time as a ratio to the line-rate limit (every byte of its frames, the requests and their answers,
+// at 10 bits a byte); and the program's CPU time over the whole run. Compare with transfer_bench, whose
+// window keeps to its tick.
+//   flash_cli_bench [throttled] [verify]
 #include "bench/flash/transfer_floor.h"
 #include "bench/support/bench_figures.h"
 #include "flash/T_flash.h"
@@ -50,7 +52,8 @@ std::string read_all(const std::filesystem::path& file) {
     return text.str();
 }
 
-// Bytes on the line for the write: each block's write frame and its acknowledgement.
+// Bytes on the line for a pass: each block's write frame and its acknowledgement, or the read request and
+// the answer that carries the block, the same count.
 double line_bytes(std::uint32_t length) {
     double bytes = 0;
     for (std::uint32_t done = 0; done < length; done += block_size) {
@@ -60,11 +63,20 @@ double line_bytes(std::uint32_t length) {
     return bytes;
 }
 
+bool given(int argc, char** argv, const std::string& word) {
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i] == word)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     using namespace ovex::bench;
-    const bool throttled = argc > 1 && std::string(argv[1]) == "throttled";
+    const bool throttled = given(argc, argv, "throttled");
+    const bool verify = given(argc, argv, "verify");
     const std::filesystem::path root =
         std::filesystem::temp_directory_path() / ("ovex-flash-cli-bench-" + std::to_string(::getpid()));
     const std::filesystem::path ports = root / "ports";
@@ -88,9 +100,11 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 1000 && !std::filesystem::exists(ports / "COM7"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 
-    ovex::test::Child_process flash(
-        {OVEX_FLASH_PROGRAM, "--port", "COM7", "--json", "--quiet", "--no-verify", "write", file},
-        ovex::test::with_ports(ports, root / "out.json"));
+    std::vector<std::string> flash_args{OVEX_FLASH_PROGRAM, "--port", "COM7", "--json", "--quiet"};
+    if (!verify)
+        flash_args.emplace_back("--no-verify");
+    flash_args.insert(flash_args.end(), {"write", file});
+    ovex::test::Child_process flash(flash_args, ovex::test::with_ports(ports, root / "out.json"));
     const bool ended = flash.wait();
     const int code = flash.exit_code(std::chrono::milliseconds(0));
     sim.stop(SIGTERM);
@@ -101,22 +115,32 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // The write pass's own figures, without loading the file and connecting.
-    const std::size_t pass = json.find("\"operation\":\"write\"");
-    const double blocks = field(json, "blocks", pass);
-    const double ticks = field(json, "ticks", pass);
-    const double seconds = field(json, "seconds", pass);
-    const double run_seconds = field(json, "seconds");
     const double length = ((firmware_start + firmware_size) | 0xFF) + 0x200 - firmware_start;
     const double limit = line_seconds(line_bytes(static_cast<std::uint32_t>(length)));
-    const unsigned floor = floor_ticks(write_request_bytes, write_reply_bytes, throttled);
-    const double floor_seconds = floor * tick_ms / 1000.0 * blocks;
+    const double run_seconds = field(json, "seconds");
     const double cpu = flash.cpu_seconds();
-    std::printf("ovex-flash write 0x%X-0x%X, %.0f blocks\n", firmware_start,
-                static_cast<unsigned>(firmware_start + length - 1), blocks);
-    std::printf("%-12s write %.2f ticks/block (floor %u), %.2f s = %.2f x the line-rate limit %.2f s (floor "
-                "%.2f x); CPU %.3f s in a %.2f s run (%.2f %%)  %s\n",
-                throttled ? "throttled" : "unthrottled", ticks / blocks, floor, seconds, seconds / limit,
-                limit, floor_seconds / limit, cpu, run_seconds, 100 * cpu / run_seconds, load_text().c_str());
+    std::printf("ovex-flash write%s 0x%X-0x%X, %s, CPU %.3f s in a %.2f s run (%.2f %%)\n",
+                verify ? " and verify" : "", firmware_start,
+                static_cast<unsigned>(firmware_start + length - 1),
+                throttled ? "throttled both ways" : "unthrottled", cpu, run_seconds, 100 * cpu / run_seconds);
+    // Each pass's own figures, without loading the file and connecting.
+    for (const char* operation : {"write", "verify"}) {
+        const std::size_t pass = json.find(std::string("\"operation\":\"") + operation + "\"");
+        if (pass == std::string::npos)
+            continue;
+        const double blocks = field(json, "blocks", pass);
+        const double ticks = field(json, "ticks", pass);
+        const double seconds = field(json, "seconds", pass);
+        // Unthrottled there is no line to compare with, only how fast the program takes what comes.
+        if (!throttled) {
+            std::printf("unthrottled  %-6s %.0f blocks, %.2f ticks/block, %.2f s (%.3f ms a block)  %s\n",
+                        operation, blocks, ticks / blocks, seconds, 1000 * seconds / blocks,
+                        load_text().c_str());
+            continue;
+        }
+        std::printf("throttled    %-6s %.0f blocks, %.2f ticks/block, %.2f s = %.2f x the line-rate limit "
+                    "%.2f s  %s\n",
+                    operation, blocks, ticks / blocks, seconds, seconds / limit, limit, load_text().c_str());
+    }
     return 0;
 }

@@ -330,6 +330,44 @@ TEST_F(Transfer, FirstRequestOnTheSecondStepAndTheFinishStateLastsOneStep) {
     }
 }
 
+// What a reader between the ticks waits for: the whole answer to the block in flight, header and checksum
+// (23 bytes), the 12-byte record and, for a read, the block's bytes; nothing before a block is sent, once its
+// answer is in, or while it is being sent again.
+TEST_F(Transfer, TheAwaitedAnswerIsTheWholeFrameForTheBlockInFlight) {
+    const struct {
+        const char* name;
+        std::function<void()> start;
+        std::uint32_t awaited;
+    } cases[] = {
+        {"read", [&] { transfer.mcu_read(T_segment(0x5000, 0x110)); }, 23 + 12 + 256},
+        {"verify", [&] { transfer.mcu_verify(T_segment(0x5000, 0x110)); }, 23 + 12 + 256},
+        {"write", [&] { transfer.mcu_write(T_segment(0x5000, 0x110)); }, 23 + 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        link.sent.clear();
+        c.start();
+        transfer.step();
+        EXPECT_EQ(transfer.awaited_answer_length(), 0u) << "nothing sent yet";
+        transfer.step();
+        ASSERT_EQ(link.sent.size(), 1u);
+        EXPECT_EQ(transfer.awaited_answer_length(), c.awaited);
+        deliver(answer(link.sent.back()));
+        ASSERT_EQ(link.sent.size(), 2u) << "the next block went out with the answer";
+        const std::uint32_t last = c.awaited == 35 ? 35 : 23 + 12 + 0x10;
+        EXPECT_EQ(transfer.awaited_answer_length(), last) << "the last block holds 16 bytes";
+        // Unanswered, the block waits out its time-out; on the step that ends it none is in flight.
+        for (std::uint32_t step = 0; step < Flash_transfer::reply_steps; ++step)
+            transfer.step();
+        EXPECT_EQ(transfer.awaited_answer_length(), 0u);
+        transfer.step();
+        EXPECT_EQ(transfer.awaited_answer_length(), last) << "sent again";
+        deliver(answer(link.sent.back()));
+        EXPECT_EQ(transfer.awaited_answer_length(), 0u) << "the last answer is in";
+        run();
+    }
+}
+
 TEST_F(Transfer, BusyFromTheStartUntilTheFinishStateReturnsToIdle) {
     EXPECT_FALSE(transfer.busy());
     transfer.mcu_read(T_segment(0x5000, 0x400));

@@ -203,8 +203,9 @@ TEST_F(Flash_cli, AConfigurationReadIsWhatTheControllerHoldsAndWritesBackTheSame
 
 TEST_F(Flash_cli, AControllerHangingUpMidWriteEndsInAnAbortAndNoHang) {
     const std::string file = firmware_file(random_bytes(0x20000, 9), {"-intel"}, "fw.hex");
-    // Late enough that the write is under way even on a busy machine.
-    start_sim({"--hang-up-after", "3"});
+    // Late enough that the write is under way even on a busy machine; at the line's rate, so that it is
+    // still under way then (unthrottled, ovex-flash writes and verifies this in well under a second).
+    start_sim({"--hang-up-after", "3", "--throttle"});
     // Five time-outs of a second after the line goes dead, with room to spare.
     const Flash_run run = flash({"--port", "COM7", "--json", "write", file}, 30s);
     ASSERT_EQ(run.code, 2) << run.err;
@@ -229,6 +230,22 @@ TEST_F(Flash_cli, AControllerThatNeverAnswersIsGivenUpOnInBoundedTime) {
     EXPECT_EQ(run.code, 2) << run.err;
     EXPECT_NE(run.err.find("COM7: the controller did not answer"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("was lost"), std::string::npos) << "the port is still there: " << run.err;
+}
+
+// Frames are taken as they arrive, between the ticks; the time-outs are still counted in ticks. Text frames
+// flood the line while every block's answer is refused (status 2): five time-outs of 100 ticks each, 101
+// ticks a block with its sending again, however many frames came meanwhile.
+TEST_F(Flash_cli, TimeOutsAreCountedInTicksWhileFramesArriveBetweenThem) {
+    const std::string file = firmware_file(random_bytes(0x100, 5), {"-intel"}, "fw.hex");
+    start_sim({"--text-flood", "20", "--bad-write-status"});
+    const Flash_run run = flash({"--port", "COM7", "--json", "--no-verify", "write", file}, 30s);
+    ASSERT_EQ(run.code, 2) << run.err;
+    EXPECT_NE(run.err.find("did not answer"), std::string::npos) << run.err;
+    const std::size_t pass = run.out.find("\"passes\":");
+    ASSERT_NE(pass, std::string::npos) << run.out;
+    const long long ticks = json_number(run.out.substr(pass), "ticks");
+    EXPECT_GE(ticks, 5 * 101) << run.out;
+    EXPECT_LE(ticks, 5 * 101 + 10) << run.out;
 }
 
 TEST_F(Flash_cli, FilesThatCannotBeReadOrWrittenEndWithThree) {
@@ -292,7 +309,8 @@ TEST_F(Flash_cli, APortThatIsNotThereEndsWithFourAndNoPortAtAllIsAUsageError) {
 
 TEST_F(Flash_cli, CtrlCCancelsTheWriteSaysWhereAndEndsByTheInterrupt) {
     const std::string file = firmware_file(random_bytes(0x20000, 6), {"-intel"}, "fw.hex");
-    start_sim();
+    // At the line's rate the write takes seconds, so the signal finds it under way.
+    start_sim({"--throttle"});
     auto process = launch({"--port", "COM7", "--json", "write", file});
     ASSERT_TRUE(
         eventually([&] { return read_file(dir / "err.txt").find("write  10 %") != std::string::npos; }, 30s));
@@ -329,7 +347,7 @@ TEST_F(Flash_cli, SigtermAndSighupCancelTheWriteAsCtrlCDoesAndEndByTheirSignal) 
     } cases[] = {{SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        start_sim();
+        start_sim({"--throttle"});
         auto process = launch({"--port", "COM7", "--json", "write", file});
         ASSERT_TRUE(eventually(
             [&] { return read_file(dir / "err.txt").find("write  10 %") != std::string::npos; }, 30s));
@@ -409,7 +427,7 @@ TEST_F(Flash_cli, SignalsAreReadInAFewTicksWithNoRequestLost) {
 // the shell that it had dealt with the interrupt itself.
 TEST_F(Flash_cli, CtrlCInAShellLoopStopsTheLoop) {
     const std::string file = firmware_file(random_bytes(0x20000, 8), {"-intel"}, "fw.hex");
-    start_sim();
+    start_sim({"--throttle"});
     const std::string loop = "for n in 1 2; do echo \"run $n\"; \"$0\" --port COM7 write \"$1\"; done; "
                              "echo \"loop ended\"";
     // In a process group of its own, as a terminal runs a command line.

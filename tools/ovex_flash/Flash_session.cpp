@@ -2,6 +2,7 @@
 
 #include "app/Link_tick.h"
 
+#include <algorithm>
 #include <thread>
 #include <utility>
 
@@ -27,13 +28,12 @@ Transfer_end transfer_end(const Transfer_outcome& outcome) {
     return differs ? Transfer_end::differs : Transfer_end::done;
 }
 
-void Service_clock::wait_next() {
+std::chrono::steady_clock::time_point Service_clock::next_due() {
     const auto now = std::chrono::steady_clock::now();
     next_ += period;
     if (next_ < now)
         next_ = now;
-    std::this_thread::sleep_until(next_);
-    ++ticks_;
+    return next_;
 }
 
 Flash_session::Flash_session(Console_progress& progress, bool protocol2, std::function<bool()> interrupted)
@@ -41,10 +41,37 @@ Flash_session::Flash_session(Console_progress& progress, bool protocol2, std::fu
       interrupted_(std::move(interrupted)) {
     link.set_protocol2(protocol2 ? 1 : 0);
     transfer.set_observer(&ended_);
+    port.rx_wake().turn_on();
+}
+
+// While the receiver hunts for a frame, the answer the transfer waits for is what it waits for: woken for the
+// whole of it at once rather than for its first bytes and then again for the rest. Any other frame is taken
+// by the tick all the same.
+std::uint32_t Flash_session::bytes_to_wait_for() const {
+    const std::uint32_t wanted = link.receive_wants();
+    return link.rx_state == rx_hunting ? std::max(wanted, transfer.awaited_answer_length()) : wanted;
+}
+
+void Flash_session::receive_until(std::chrono::steady_clock::time_point due,
+                                  const std::function<void()>& take) {
+    while (std::chrono::steady_clock::now() < due) {
+        if (!port.is_open()) {
+            std::this_thread::sleep_until(due);
+            return;
+        }
+        // The answer is taken once the port can take the block it sends: one that came while the last
+        // request was still being handed over would be refused and lost, and then waited for in vain.
+        const std::uint32_t wanted = bytes_to_wait_for();
+        const auto ready = [&] { return port.rx_count() >= wanted && port.watcher().write_busy.load() == 0; };
+        if (!port.rx_wake().wait(wanted, due, ready))
+            return;
+        link_receive_arrived(link, transfer, take);
+    }
 }
 
 void Flash_session::tick(const std::function<void()>& take) {
-    clock_.wait_next();
+    receive_until(clock_.next_due(), take);
+    clock_.count_tick();
     if (link_tick(link, transfer)) {
         if (take)
             take();

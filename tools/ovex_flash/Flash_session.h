@@ -46,12 +46,14 @@ public:
     std::vector<Shown> shown;
 };
 
-// The 10 ms service tick on a steady clock: each wait ends at the next tick's time. A tick that ran late
-// is not made up with a burst of quick ones, as a window timer does not either.
+// The 10 ms service tick on a steady clock: each tick is due one period after the last one was. A tick
+// that ran late is not made up with a burst of quick ones, as a window timer does not either.
 class Service_clock {
 public:
     static constexpr std::chrono::milliseconds period{10};
-    void wait_next();
+    // When the next tick is due; it is counted once it runs.
+    std::chrono::steady_clock::time_point next_due();
+    void count_tick() { ++ticks_; }
     unsigned long ticks() const { return ticks_; }
 
 private:
@@ -81,8 +83,9 @@ public:
     // Opens the port through the link manager and waits for the controller's first frame (the link sends
     // P_ECHO first).
     Connect_result connect(const std::string& port);
-    // One service tick, waiting for its time first. A frame left for its taker (command number 9 and up)
-    // is handed to take and then dropped.
+    // One service tick, waiting for its time first. Until then every frame is taken as its bytes arrive, so a
+    // transfer's next block leaves as soon as its reply is in, not at the next tick; the tick alone counts
+    // the time-outs. A frame left for its taker (command number 9 and up) is handed to take and then dropped.
     void tick(const std::function<void()>& take = {});
     // Runs one operation from its start to its end, as the window's progress shows it.
     Transfer_end run(const std::function<void(Block_transfer&)>& start, const T_segment& window,
@@ -109,6 +112,10 @@ public:
     Flash_transfer transfer;
 
 private:
+    // Takes the frames whose bytes arrive before the tick is due.
+    void receive_until(std::chrono::steady_clock::time_point due, const std::function<void()>& take);
+    std::uint32_t bytes_to_wait_for() const;
+
     struct Ended final : public Transfer_observer {
         void transfer_ended(const Transfer_outcome& ended) override { outcome = ended; }
         Transfer_outcome outcome;
