@@ -354,7 +354,31 @@ TEST_F(Real_driver, TheProgramClearsDtrAndRtsThatTheKernelRaisesAtEveryOpen) {
                 raised_for.size(), *low, *high);
 }
 
-class Pulled_out : public Real_driver {};
+// Pulled out of a controller that answers at the line rate, as a real one does: unpaced, a configuration
+// read is over before the adapter can be pulled out of it.
+class Pulled_out : public Real_driver {
+protected:
+    static void SetUpTestSuite() {
+        paced_ = std::make_unique<Controller>(
+            leg->work / "pulled-line", "COM7",
+            std::vector<std::string>{"--load", leg->memory.string(), "--throttle"});
+        ASSERT_TRUE(paced_->up());
+        ASSERT_TRUE(leg->guest->pull());
+        ASSERT_TRUE(leg->guest->change_line(paced_->line()));
+        ASSERT_TRUE(leg->plug_back());
+    }
+    static void TearDownTestSuite() {
+        EXPECT_TRUE(leg->guest->pull());
+        EXPECT_TRUE(leg->guest->change_line(leg->line->line()));
+        EXPECT_TRUE(leg->plug_back());
+        paced_.reset();
+    }
+
+private:
+    static std::unique_ptr<Controller> paced_;
+};
+
+std::unique_ptr<Controller> Pulled_out::paced_;
 
 // Pulled out part way: the program says at once that the port was lost and that it waits, keeps the
 // transfer's wait for a port that comes back, then aborts with exit code 2, blaming the port. A
@@ -445,7 +469,7 @@ TEST_F(Pulled_out, PutBackWhileTheOldDeviceIsHeldItComesAsCom34AndCom33IsNotPres
     EXPECT_EQ(new_name.code, 0) << new_name.err;
 
     // Let go of the old device; the adapter then comes back as ttyUSB0.
-    EXPECT_EQ(leg->guest->run("kill $(cat /tmp/holder)").code, 0);
+    EXPECT_EQ(leg->guest->run("kill $(cat /tmp/holder) && ovex-wait-path gone /dev/ttyUSB0 10").code, 0);
     ASSERT_TRUE(leg->guest->pull());
     EXPECT_TRUE(leg->plug_back());
 }
