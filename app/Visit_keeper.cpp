@@ -103,9 +103,12 @@ std::string Visit_keeper::adapter_of(const std::string& port) const {
 }
 
 void Visit_keeper::follow_port(const Port_view& view, const Port_news& news) {
-    if (!view.echo.empty())
+    // Called on every tick with the same texts as the last: only a new echo or a port record is converted.
+    if (!view.echo.empty() && view.echo != echo_) {
         identity_ = utf8_of_local(view.echo);
-    const std::string port = utf8_of_local(view.name);
+        echo_ = view.echo;
+    }
+    const std::string port = news.records.empty() ? std::string() : utf8_of_local(view.name);
     for (std::size_t index = 0; index < news.records.size() && index < news.changes.size(); ++index) {
         const Port_change change = news.changes[index];
         const bool opening = change == Port_change::opened || change == Port_change::reopened;

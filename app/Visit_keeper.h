@@ -100,6 +100,7 @@ private:
     TSDIAppForm& form_;
     Visit_record record_;
     std::string identity_;
+    std::string echo_; // the echo identity_ was converted from, in the system's 8-bit encoding
     std::optional<std::pair<std::string, std::int16_t>> controller_told_;
     bool backup_failure_told_ = false;
     std::optional<bool> hint_shown_;

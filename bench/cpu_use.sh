@@ -79,7 +79,8 @@ percent() {
 # report <cpu ticks> <display ticks> <start> <end> <label>: one line, beside the floor.
 report() {
     local floor=""
-    [ -n "$floor_percent" ] && floor=", floor $floor_percent %"
+    [ -n "$floor_percent" ] && floor=", floor $floor_percent %, $(awk -v t="$1" -v hz="$ticks_per_second" \
+        -v s="$3" -v e="$4" -v f="$floor_percent" 'BEGIN { printf "%.1f", 100 * t / hz / (e - s) / f }') x the floor"
     awk -v t="$1" -v hz="$ticks_per_second" -v s="$3" -v e="$4" -v l="$5" -v f="$floor" \
         -v d="$(percent "$2" "$3" "$4")" -v load="$(load)" \
         'BEGIN { printf "%-52s %6.2f %% of one core (%.2f s CPU in %.1f s%s; display server %s %%)  %s\n",
@@ -159,12 +160,23 @@ srec_cat "$run_dir/fw.bin" -binary -offset 0xA000 -o "$run_dir/fw.hex" -intel
 DISPLAY=$(cat "$run_dir/display")
 export DISPLAY XAUTHORITY=$run_dir/Xauthority
 visible() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
-main_window=$(xdotool search --name '^OVEX terminal$' | head -n 1)
-height=$(xdotool getwindowgeometry "$main_window" | awk '/Geometry/ { split($2, g, "x"); print g[2] }')
-# The terminal window opens over the main window; without a window manager, raise the main one. Its client
-# area (700 pixels high) sits under the menu bar; the button is at 239,118 in it, 105 x 25.
+# The main window is the shown one of that name: Qt keeps a hidden 1x1 window of the same name beside it.
+main_window=$(xdotool search --onlyvisible --name '^OVEX terminal$' | head -n 1)
+[ -n "$main_window" ] || { echo "no main window shown" >&2; exit 1; }
+read -r width height < <(xdotool getwindowgeometry "$main_window" |
+    awk '/Geometry/ { split($2, g, "x"); print g[1], g[2] }')
+# Its designed client area (1216 x 700 under the menu bar, the status bar its last line) sits in a scroll area
+# that fits the screen; the screen here has room for all of it, so nothing scrolls and the area ends at the
+# window's bottom edge. The button is at 239,118 in it, 105 x 25: clicked at its middle.
+client_width=1216
+client_height=700
+if [ "$width" -lt "$client_width" ] || [ "$height" -le "$client_height" ]; then
+    echo "the main window is ${width}x$height, smaller than its client area: the button may be scrolled away" >&2
+    exit 1
+fi
+# The other windows are placed beside it, and may overlap it; without a window manager, raise it.
 xdotool windowraise "$main_window"
-xdotool mousemove --window "$main_window" 290 $((height - 700 + 130)) click 1
+xdotool mousemove --window "$main_window" $((239 + 105 / 2)) $((height - client_height + 118 + 25 / 2)) click 1
 wait_for 10 visible '^Open$' || { echo "no file dialog" >&2; exit 1; }
 xdotool windowfocus --sync "$(xdotool search --onlyvisible --name '^Open$' | head -n 1)"
 xdotool type --delay 5 "$run_dir/fw.hex"
