@@ -98,20 +98,22 @@ private:
 };
 
 // A reader that waits for to_come more bytes still on their way: the line cannot bring them sooner than its
-// rate allows, so after a read that drained the device it is left alone until all but the last millisecond
-// of them can be there, and most come in one read rather than a wake-up for each piece. For how long, or
-// nothing when a rest would save no wake-up; never longer than a longest frame's line time at 115200 baud.
+// rate allows, so after a read that drained the device it is left alone until all of them can be there, and
+// they come in one read rather than a wake-up for each piece. The rest ends no later than a wake-up for the
+// last piece would: the first piece's own wake-up came after it had arrived. For how long, or nothing when
+// a rest would save no wake-up (the bytes of one piece); never longer than a longest frame's line time at
+// 115200 baud.
 inline std::optional<std::chrono::microseconds> rest_after_read(std::uint32_t to_come, bool drained,
                                                                 std::uint32_t baud_rate) {
     constexpr std::uint64_t bits_a_byte = 10;
-    constexpr std::chrono::microseconds read_as_they_come{1000};
+    constexpr std::chrono::microseconds one_piece{1000};
     constexpr std::chrono::microseconds longest{20000};
     if (to_come == 0 || !drained || baud_rate == 0)
         return std::nullopt;
     const std::chrono::microseconds on_the_way{to_come * bits_a_byte * 1'000'000 / baud_rate};
-    if (on_the_way <= 2 * read_as_they_come)
+    if (on_the_way <= one_piece)
         return std::nullopt;
-    return std::min(on_the_way - read_as_they_come, longest);
+    return std::min(on_the_way, longest);
 }
 
 } // namespace ovex

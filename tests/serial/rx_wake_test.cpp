@@ -156,12 +156,12 @@ TEST(Rx_wake, TheDeviceIsLeftAloneOnlyForBytesThatCannotHaveComeYet) {
         {"nobody waits", 0, true, 115200, std::nullopt},
         {"the read filled what it asked: more may be there", 268, false, 115200, std::nullopt},
         {"no line rate known", 268, true, 0, std::nullopt},
-        {"an answer's last 12 bytes come as they come", 12, true, 115200, std::nullopt},
-        {"23 bytes, 1996 us on the line", 23, true, 115200, std::nullopt},
-        {"24 bytes, 2083 us on the line", 24, true, 115200, 1083us},
-        {"a block's 200 bytes", 200, true, 115200, 17361us - 1000us},
+        {"an answer's last 11 bytes, 954 us: one piece", 11, true, 115200, std::nullopt},
+        {"12 bytes, 1041 us: they may come in two pieces", 12, true, 115200, 1041us},
+        {"an answer's last 23 bytes, 1996 us on the line", 23, true, 115200, 1996us},
+        {"a block's 200 bytes", 200, true, 115200, 17361us},
         {"a longest frame's 300 bytes: 26 ms, no more than 20", 300, true, 115200, 20000us},
-        {"at 9600 a few bytes are a long wait", 10, true, 9600, 9416us},
+        {"at 9600 a few bytes are a long wait", 10, true, 9600, 10416us},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
