@@ -204,6 +204,9 @@ struct Port_io::State {
     bool read_pending = false;
     bool read_complete = false;
     bool read_failed = false;
+    // The last read took all the device had: the next waits for the poll to see more rather than trying
+    // a read that would find nothing.
+    bool drained = false;
     // While it rests, stop and start-write still wake the watcher at once.
     Gather gather;
 
@@ -261,6 +264,7 @@ void Port_io::State::progress_read(bool hung_up, bool after_rest) {
         if (retry(got))
             continue;
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            drained = true;
             if (after_rest)
                 gather.found_nothing();
             if (hung_up)
@@ -272,6 +276,7 @@ void Port_io::State::progress_read(bool hung_up, bool after_rest) {
             return;
         }
         read_got = static_cast<std::uint32_t>(got);
+        drained = read_got < asked;
         gather.took(read_got, asked, after_rest, Clock::now());
         finish_read(false);
         return;
@@ -456,7 +461,7 @@ void Port_io::close() {
         ::close(s.fd);
     }
     s.fd = no_fd;
-    s.read_pending = s.read_complete = s.read_failed = false;
+    s.read_pending = s.read_complete = s.read_failed = s.drained = false;
     s.write_pending = s.write_complete = s.write_failed = false;
     s.read_left = s.write_left = s.read_got = 0;
     s.gather.reset();
@@ -473,8 +478,10 @@ Io_state Port_io::start_read(std::uint8_t* buffer, std::uint32_t size, Deadline 
     s.read_got = 0;
     s.read_complete = s.read_failed = false;
     s.read_pending = true;
-    // Like an overlapped read, it may complete at once; read-done is signalled either way when it does.
-    if (!s.resting())
+    // Like an overlapped read, it may complete at once; read-done is signalled either way when it does. After
+    // a read that emptied the device the poll is the first to look: bytes that have come since make it
+    // return at once, and none cost no read that finds nothing.
+    if (!s.resting() && !s.drained)
         s.progress_read(false);
     if (s.read_complete && s.read_failed)
         return Io_state::failed;

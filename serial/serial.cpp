@@ -113,14 +113,15 @@ void serial::write_bytes(const std::uint8_t* bytes, std::uint32_t count) {
 
 void serial::on_watcher_event(Tserial_event& watcher, Notification kind) {
     if (kind == Notification::write_done)
-        rx_wake_.written();
+        rx_wake_.written(Rx_ring::size - 1 - rx_ring_.free_space());
     if (kind != Notification::data_received)
         return;
     const std::uint32_t taken = std::min(watcher.read_count, max_read_take);
     // A full ring keeps its unread bytes and drops the new ones.
     for (std::uint32_t index = 0; index < taken; ++index)
         rx_ring_.put(watcher.read_buffer[index]);
-    const std::uint32_t to_come = rx_wake_.bytes_in(Rx_ring::size - 1 - rx_ring_.free_space());
+    const std::uint32_t to_come =
+        rx_wake_.bytes_in(Rx_ring::size - 1 - rx_ring_.free_space(), watcher.write_busy.load() != 0);
     // The next read takes no more than the ring has room for and this handler takes at once, and what it
     // gathers is in the ring before the codec's next look; a reader that waits for bytes still on their way
     // has them read when they can be there.
