@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QFileDialog>
+#include <QFileSystemModel>
 
 namespace ovex {
 
@@ -17,10 +18,28 @@ void close_suggestions(const QFileDialog& dialog) {
     }
 }
 
+// A hidden dialog kept watching the folders it had listed and read every file that changed there: during a
+// firmware write from a folder that a log grows in, that was a third of the program's work. It watches
+// only while it is shown. Watching again does not list the folders once more, so the shown folder is
+// rooted anew: what changed while the dialog was hidden is listed.
+void watch_folders(QFileDialog& dialog, bool watch) {
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    if (model == nullptr)
+        return;
+    model->setOption(QFileSystemModel::DontWatchForChanges, !watch);
+    if (watch) {
+        const QString shown = model->rootPath();
+        model->setRootPath(QString());
+        model->setRootPath(shown);
+    }
+}
+
 } // namespace
 
 std::optional<QString> run_file_dialog(QFileDialog& dialog) {
+    watch_folders(dialog, true);
     const int answer = dialog.exec();
+    watch_folders(dialog, false);
     close_suggestions(dialog);
     if (answer != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
