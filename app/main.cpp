@@ -1,6 +1,7 @@
 // ovex-terminal: the service terminal for the heating controller.
 #include "app/Global_objects.h"
 #include "app/Locale_binding.h"
+#include "app/Paint_threads.h"
 #include "app/Program_fonts.h"
 #include "app/Program_icon.h"
 #include "app/Program_windows.h"
@@ -20,6 +21,7 @@
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("OVEX terminal"));
+    ovex::paint_on_the_main_thread();
     // The global objects are built before the windows and end after them; the service object, last built,
     // ends first and writes the settings file. They end before the application, so a failed write is told
     // in a box of its own.

@@ -1,5 +1,7 @@
 #include "bench/support/bench_support.h"
 
+#include "app/Paint_threads.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +39,7 @@ Hand_ticked_program::Hand_ticked_program(const Bench_folder& folder, int& argc, 
       trace_(windows.log_win.frame_trace(), std::move(seen)) {
     form.Timer1.stop();
     globals.trace.bind(&trace_);
+    paint_on_the_main_thread(); // as the program paints
     windows.show();
 }
 
