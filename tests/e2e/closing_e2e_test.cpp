@@ -92,18 +92,6 @@ protected:
         ASSERT_TRUE(tick_until([&] { return controller_forced(signal); }, 120)) << signal;
     }
 
-    void left_forced(int signal, std::int16_t value) {
-        T_signal held;
-        held.set_kind(signal_catalogue()[static_cast<std::size_t>(signal)].kind);
-        held.set_state(state_ok);
-        held.set_value(value);
-        held.set_force(1);
-        const int block = signal < 59 ? 1 : 2;
-        std::vector<std::uint8_t> data = engine.signals().block(block, engine.now());
-        std::memcpy(data.data() + 4 * (signal - block_first(block)), held.bytes(), 4);
-        ASSERT_GE(engine.signals().take_write(block, data), 1);
-    }
-
     // What an earlier case left forced in the controller goes.
     void free_controller() {
         for (int block : {1, 2}) {

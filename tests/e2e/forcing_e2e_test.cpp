@@ -57,19 +57,6 @@ protected:
             120));
     }
 
-    // Holds the record forced in the controller, as an earlier visit left it.
-    void left_forced(int signal, std::int16_t value) {
-        T_signal held;
-        held.set_kind(signal_catalogue()[static_cast<std::size_t>(signal)].kind);
-        held.set_state(state_ok);
-        held.set_value(value);
-        held.set_force(1);
-        const int block = signal < 59 ? 1 : 2;
-        std::vector<std::uint8_t> data = engine.signals().block(block, engine.now());
-        std::memcpy(data.data() + 4 * (signal - block_first(block)), held.bytes(), 4);
-        ASSERT_GE(engine.signals().take_write(block, data), 1);
-    }
-
     QLabel& forced_note() { return *form().forced_note; }
 
     std::size_t writes_since(std::size_t first) const {

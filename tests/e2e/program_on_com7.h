@@ -1,6 +1,8 @@
 #pragma once
 
 #include "link/Frame_format.h"
+#include "signals/Signal_catalogue.h"
+#include "signals/T_signal.h"
 #include "support/recording_message_box.h"
 #include "support/tick_until.h"
 #include "tests/flash/run_tool.h"
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -192,6 +195,19 @@ protected:
         tool.insert(tool.end(), format.begin(), format.end());
         EXPECT_EQ(run_tool(tool), 0);
         return file;
+    }
+
+    // Holds the record forced in the controller, as an earlier visit left it.
+    void left_forced(int signal, std::int16_t value) {
+        T_signal held;
+        held.set_kind(signal_catalogue()[static_cast<std::size_t>(signal)].kind);
+        held.set_state(state_ok);
+        held.set_value(value);
+        held.set_force(1);
+        const int block = signal < 59 ? 1 : 2;
+        std::vector<std::uint8_t> data = engine.signals().block(block, engine.now());
+        std::memcpy(data.data() + 4 * (signal - block_first(block)), held.bytes(), 4);
+        ASSERT_GE(engine.signals().take_write(block, data), 1);
     }
 
     Bytes controller_bytes(std::uint32_t address, std::size_t count) {
